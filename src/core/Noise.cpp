@@ -1,0 +1,62 @@
+#include "core/Noise.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+namespace Orvex::Core {
+namespace {
+
+// A fixed permutation of 0..255, built once from a small LCG so no table has
+// to be typed out.
+constexpr std::array<uint8_t, 512> MakePermutation() {
+    std::array<uint8_t, 256> p{};
+    for (int i = 0; i < 256; ++i) p[i] = static_cast<uint8_t>(i);
+    uint32_t s = 0x4F52u;
+    for (int i = 255; i > 0; --i) {
+        s = s * 1664525u + 1013904223u;
+        int j = static_cast<int>((s >> 8) % static_cast<uint32_t>(i + 1));
+        uint8_t t = p[i]; p[i] = p[j]; p[j] = t;
+    }
+    std::array<uint8_t, 512> out{};
+    for (int i = 0; i < 512; ++i) out[i] = p[i & 255];
+    return out;
+}
+
+constexpr std::array<uint8_t, 512> Perm = MakePermutation();
+
+float Fade(float t) { return t * t * t * (t * (t * 6 - 15) + 10); }
+
+float Grad(uint8_t hash, float x, float y) {
+    // Eight directions: the axes and the diagonals.
+    switch (hash & 7) {
+        case 0: return x + y;
+        case 1: return -x + y;
+        case 2: return x - y;
+        case 3: return -x - y;
+        case 4: return x;
+        case 5: return -x;
+        case 6: return y;
+        default: return -y;
+    }
+}
+
+} // namespace
+
+float Noise(float x, float y) {
+    float fx = std::floor(x), fy = std::floor(y);
+    int xi = static_cast<int>(fx) & 255, yi = static_cast<int>(fy) & 255;
+    float dx = x - fx, dy = y - fy;
+    float u = Fade(dx), v = Fade(dy);
+
+    uint8_t aa = Perm[Perm[xi] + yi], ab = Perm[Perm[xi] + yi + 1];
+    uint8_t ba = Perm[Perm[xi + 1] + yi], bb = Perm[Perm[xi + 1] + yi + 1];
+
+    float x1 = Grad(aa, dx, dy) + (Grad(ba, dx - 1, dy) - Grad(aa, dx, dy)) * u;
+    float x2 = Grad(ab, dx, dy - 1) + (Grad(bb, dx - 1, dy - 1) - Grad(ab, dx, dy - 1)) * u;
+    float n = x1 + (x2 - x1) * v; // about -1..1
+    float r = n * 0.5f + 0.5f;
+    return r < 0 ? 0 : (r > 1 ? 1 : r);
+}
+
+} // namespace Orvex::Core

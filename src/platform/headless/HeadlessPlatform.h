@@ -1,0 +1,189 @@
+#pragma once
+// A platform without a window, GPU or sound card, for tests and tools.
+//
+// Everything a test might want to script is a public field: the clock, the
+// screen, the devices of the next frame. Everything the game asks of the
+// platform is recorded: mesh contents, draw submissions, audio calls, the store.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace Orvex::Platform::Headless {
+
+class HeadlessSystem final : public ISystem {
+public:
+    double Now = 0;       ///< seconds since start
+    float LastFrame = 0;  ///< what FrameTime returns
+    int Width = 1280, Height = 720;
+    std::optional<Rect> Safe; ///< defaults to the whole screen
+    bool Mobile = false, Android = false;
+    std::string Launch;
+    std::optional<std::string> Build;
+    bool KeepAwake = false, Vsync = false, Quit = false;
+    int TargetFrameRate = 0;
+
+    double RealTime() const override { return Now; }
+    float FrameTime() const override { return LastFrame; }
+    uint32_t Ticks() const override { return static_cast<uint32_t>(static_cast<uint64_t>(Now * 1000.0)); }
+    int ScreenWidth() const override { return Width; }
+    int ScreenHeight() const override { return Height; }
+    Rect SafeArea() const override { return Safe ? *Safe : Rect(0, 0, float(Width), float(Height)); }
+    bool IsMobile() const override { return Mobile; }
+    bool IsAndroid() const override { return Android; }
+    std::string_view LaunchAddress() const override { return Launch; }
+    void SetKeepAwake(bool on) override { KeepAwake = on; }
+    void SetVsync(bool on) override { Vsync = on; }
+    void SetTargetFrameRate(int fps) override { TargetFrameRate = fps; }
+    void RequestQuit() override { Quit = true; }
+    bool QuitRequested() const override { return Quit; }
+    std::optional<std::string_view> BuildInfo() const override {
+        if (!Build) return std::nullopt;
+        return std::string_view(*Build);
+    }
+};
+
+class HeadlessGraphics final : public IGraphics {
+public:
+    struct Mesh {
+        std::string Name;
+        VertexLayout Layout{};
+        int VertexCapacity = 0;
+        std::vector<uint32_t> Indices;
+        std::vector<unsigned char> Vertices; ///< VertexCapacity * Stride bytes
+        int VertexCount = 0;                 ///< vertices written by the last UpdateMesh
+        int IndexCount = 0;                  ///< drawn index range
+        int Uploads = 0;
+        bool Alive = true;
+    };
+    struct Draw {
+        MeshId Mesh;
+        MaterialId Material;
+        const Camera* Cam;
+        int Layer;
+        int IndexCount; ///< the range at the time of the draw
+    };
+
+    std::vector<Mesh> Meshes;            ///< MeshId n is Meshes[n - 1]
+    std::vector<std::string> Materials;  ///< MaterialId n is Materials[n - 1]
+    std::vector<const Camera*> Cameras;
+    std::vector<Draw> Pending;           ///< this frame's draws
+    std::vector<Draw> LastFrame;         ///< the draws of the last presented frame
+    int FramesPresented = 0;
+    int ScreenWidth = 1280, ScreenHeight = 720;
+
+    MaterialId CreateMaterial(std::string_view shaderName) override;
+    MeshId CreateMesh(std::string_view name, const VertexLayout& layout, int vertexCapacity,
+                      std::span<const uint32_t> indices) override;
+    void UpdateMesh(MeshId mesh, const void* vertices, int vertexCount, int indexCount) override;
+    void DrawMesh(MeshId mesh, MaterialId material, const Camera& camera, int layer) override;
+    void DestroyMesh(MeshId mesh) override;
+    void AddCamera(const Camera& camera) override;
+    void RemoveCamera(const Camera& camera) override;
+    Vector2 WorldToScreen(const Camera& camera, Vector3 world) const override;
+
+    /// Moves Pending to LastFrame.
+    void Present();
+    Mesh* Find(MeshId id);
+};
+
+class HeadlessAudio final : public IAudio {
+public:
+    struct Clip {
+        std::string Name;
+        std::vector<float> Samples;
+        int SampleRate = 0;
+    };
+    struct Source {
+        ClipId Clip = 0;
+        float Volume = 1, Pitch = 1;
+        bool Looping = false, Playing = false;
+        double PlayedFor = 0; ///< seconds since the last Play
+        int Plays = 0;
+    };
+    enum class Op { Play, Stop };
+    struct Call {
+        Op What;
+        SourceId Source;
+        ClipId Clip;
+        float Volume, Pitch;
+    };
+
+    bool DeviceAvailable = true;
+    float Listener = 1;
+    std::vector<Clip> Clips;     ///< ClipId n is Clips[n - 1]
+    std::vector<Source> Sources; ///< SourceId n is Sources[n - 1]
+    std::vector<Call> Calls;     ///< every Play and Stop, in order
+
+    /// Lets time pass: non-looping sources stop once their clip has played out.
+    void Advance(double seconds);
+
+    bool Available() const override { return DeviceAvailable; }
+    ClipId CreateClip(std::string_view name, std::span<const float> samples, int sampleRate) override;
+    SourceId CreateSource() override;
+    void SetClip(SourceId source, ClipId clip) override;
+    void SetVolume(SourceId source, float volume) override;
+    void SetPitch(SourceId source, float pitch) override;
+    void SetLooping(SourceId source, bool looping) override;
+    void Play(SourceId source) override;
+    void Stop(SourceId source) override;
+    bool IsPlaying(SourceId source) const override;
+    float Volume(SourceId source) const override;
+    void SetListenerVolume(float volume) override { Listener = volume; }
+    float ListenerVolume() const override { return Listener; }
+
+    Source* Find(SourceId id);
+    const Source* Find(SourceId id) const;
+};
+
+class HeadlessStore final : public IStore {
+public:
+    std::map<std::string, std::string, std::less<>> Values;
+    std::map<std::string, std::string, std::less<>> Flushed; ///< what the last good Flush wrote
+    bool FailWrites = false;
+    int Flushes = 0;
+
+    std::optional<std::string> Get(std::string_view key) const override;
+    void Set(std::string_view key, std::string_view value) override;
+    void Remove(std::string_view key) override;
+    bool Flush() override;
+};
+
+class HeadlessInput final : public IInput {
+public:
+    std::optional<KeyboardState> Keys;
+    std::optional<MouseState> Pointer;
+    std::optional<GamepadState> Pad;
+    std::optional<TouchscreenState> Touches;
+
+    const KeyboardState* Keyboard() const override { return Keys ? &*Keys : nullptr; }
+    const MouseState* Mouse() const override { return Pointer ? &*Pointer : nullptr; }
+    const GamepadState* Gamepad() const override { return Pad ? &*Pad : nullptr; }
+    const TouchscreenState* Touchscreen() const override { return Touches ? &*Touches : nullptr; }
+};
+
+class HeadlessPlatform final : public IPlatform {
+public:
+    HeadlessSystem SystemState;
+    HeadlessGraphics GraphicsState;
+    HeadlessAudio AudioState;
+    HeadlessStore StoreState;
+    HeadlessInput InputState;
+
+    float FrameDelta = 1.0f / 60.0f; ///< how far each BeginFrame moves the clock
+    FrameEvents NextEvents;          ///< returned, then cleared, by the next BeginFrame
+
+    FrameEvents BeginFrame() override;
+    void EndFrame() override;
+
+    ISystem& System() override { return SystemState; }
+    IGraphics& Graphics() override { return GraphicsState; }
+    IAudio& Audio() override { return AudioState; }
+    IStore& Store() override { return StoreState; }
+    IInput& Input() override { return InputState; }
+};
+
+} // namespace Orvex::Platform::Headless
