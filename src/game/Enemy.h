@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include "core/Vector.h"
+#include "game/EnemyKind.h"
+
+namespace Orvex::Game {
+
+/// One enemy. Objects are recycled through the world's pool, so every field is set again by World::Spawn.
+class Enemy {
+public:
+    /// Body points of a snake.
+    static constexpr int TailLength = 22;
+
+    EnemyKind Kind = EnemyKind::Wanderer;
+    Core::Vector2 Pos;       ///< centre, arena units
+    Core::Vector2 Vel;       ///< units per second
+    float Angle = 0;         ///< orientation in radians (the heading for some kinds)
+    float Radius = 0;        ///< collision radius; a black hole grows
+    float SpawnLeft = 0;     ///< seconds of spawn-in left; no motion, collision or separation while > 0
+    float Age = 0;           ///< seconds since the spawn, spawn-in included
+    float Phase = 0;         ///< random offset in [0, 100) for noise and wave motion
+    int Hp = 0;              ///< hit points; only black holes take more than one hit
+    bool Dead = false;       ///< killed or swallowed; skipped by every step, removed at the end of the frame
+    bool Active = false;     ///< black holes: woken by the first hit; only then pulls, swallows and hums
+    int Absorbed = 0;        ///< black holes: enemies swallowed
+    float HitFlash = 0;      ///< seconds of hit flash left (black holes)
+    /// Snake body, the point next to the head first; absent until the object first serves as a snake,
+    /// then kept (and ignored) through later lives as other kinds.
+    std::optional<std::array<Core::Vector2, TailLength>> Tail;
+
+    /// True while the spawn-in runs (SpawnLeft > 0).
+    bool Spawning() const { return SpawnLeft > 0; }
+
+    /// Collision radius at spawn for a kind; 1.0 for a value outside the ten kinds.
+    static float RadiusFor(EnemyKind k);
+    /// Hit points at spawn: 18 for a black hole, 1 for everything else.
+    static int HpFor(EnemyKind k);
+};
+
+} // namespace Orvex::Game

@@ -1,0 +1,96 @@
+#include "game/Particles.h"
+
+#include <cmath>
+
+#include "game/World.h"
+
+namespace Orvex::Game {
+
+using Core::Color;
+using Core::Vector2;
+
+Particles::Particles(int capacity, Core::Rng& rng_)
+    : items(static_cast<size_t>(capacity > 0 ? capacity : 0)), rng(rng_) {}
+
+void Particles::Clear() { count = 0; }
+
+void Particles::Add(Vector2 pos, Vector2 vel, Color color, float life, float width, float drag) {
+    int capacity = Capacity();
+    if (capacity == 0) return;  // a pool of nothing drops everything
+    int slot;
+    if (count < capacity) {
+        slot = count++;
+    } else {
+        slot = static_cast<int>(rng.NextUInt() % static_cast<uint32_t>(capacity));
+    }
+    items[static_cast<size_t>(slot)] = P{pos, vel, color, life, life, width, drag};
+}
+
+void Particles::Burst(Vector2 pos, Color color, int n, float speed, float life, float width) {
+    for (int j = 0; j < n; ++j) {
+        float u1 = rng.Value();
+        float u2 = rng.Value();
+        float u3 = rng.Value();
+        float a = rng.Angle();
+        float s = (0.25f + 0.75f * u1 * u2 + 0.25f * u3) * speed;
+        float w = rng.Value();
+        Add(pos, Vector2{std::cos(a), std::sin(a)} * s, color, (0.6f + 0.5f * w) * life, width, 0.96f);
+    }
+}
+
+void Particles::Burst(Vector2 pos, Color a, Color b, int n, float speed, float life, float width) {
+    for (int j = 0; j < n; ++j) {
+        float u1 = rng.Value();
+        float u2 = rng.Value();
+        float u3 = rng.Value();
+        float angle = rng.Angle();
+        float t = rng.Value();
+        float s = (0.2f + 0.8f * u1 * u2 + 0.2f * u3) * speed;
+        Color c = a + (b - a) * t;
+        float w = rng.Value();
+        Add(pos, Vector2{std::cos(angle), std::sin(angle)} * s, c, (0.6f + 0.5f * w) * life, width, 0.96f);
+    }
+}
+
+void Particles::Update(float dt, Core::Rect bounds, const World* world) {
+    float xMin = bounds.XMin(), xMax = bounds.XMax(), yMin = bounds.YMin(), yMax = bounds.YMax();
+    float dragPower = dt * 60.0f;
+    // Sparks come in bursts sharing one drag, so the last power is nearly always reusable.
+    float lastDrag = 1.0f, lastK = std::pow(1.0f, dragPower);
+    int i = 0;
+    while (i < count) {
+        P& p = items[static_cast<size_t>(i)];
+        p.life -= dt;
+        if (p.life <= 0) {
+            --count;
+            p = items[static_cast<size_t>(count)];
+            continue;  // the moved-in particle is aged in this same pass
+        }
+        Vector2 v = p.vel;
+        if (world) v += world->GravityAt(p.pos) * dt * 1.2f;
+        if (p.drag != lastDrag) {
+            lastDrag = p.drag;
+            lastK = std::pow(lastDrag, dragPower);
+        }
+        float k = lastK;
+        p.vel = v * k;
+        p.pos += v * dt;
+        if (p.pos.x < xMin) {
+            p.pos.x = xMin;
+            p.vel.x = std::fabs(p.vel.x);
+        } else if (p.pos.x > xMax) {
+            p.pos.x = xMax;
+            p.vel.x = -std::fabs(p.vel.x);
+        }
+        if (p.pos.y < yMin) {
+            p.pos.y = yMin;
+            p.vel.y = std::fabs(p.vel.y);
+        } else if (p.pos.y > yMax) {
+            p.pos.y = yMax;
+            p.vel.y = -std::fabs(p.vel.y);
+        }
+        ++i;
+    }
+}
+
+} // namespace Orvex::Game

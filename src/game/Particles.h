@@ -1,0 +1,68 @@
+#pragma once
+// The fixed pool of sparks. It never grows: a full pool overwrites a randomly
+// chosen live particle, and only then draws from the shared random source.
+// Live particles occupy items[0 .. Count()-1] in no particular order.
+
+#include <vector>
+
+#include "core/Color.h"
+#include "core/Rect.h"
+#include "core/Rng.h"
+#include "core/Vector.h"
+
+namespace Orvex::Render {
+class LineBatch;
+}
+
+namespace Orvex::Game {
+
+class World;
+
+class Particles {
+public:
+    /// One spark, a plain value record.
+    struct P {
+        Core::Vector2 pos;   ///< arena units
+        Core::Vector2 vel;   ///< units per second
+        Core::Color color;   ///< colour at full life
+        float life = 0;      ///< seconds left
+        float maxLife = 0;   ///< life at creation, for fading
+        float width = 0;     ///< line width at full life
+        float drag = 1;      ///< share of velocity kept per 1/60 s
+    };
+
+    /// A pool of `capacity` (> 0) particles drawing from `rng`, which must outlive the pool.
+    Particles(int capacity, Core::Rng& rng);
+
+    /// Empties the pool.
+    void Clear();
+
+    /// Stores one particle (life in seconds, drag per 1/60 s); replaces a random live one when full.
+    void Add(Core::Vector2 pos, Core::Vector2 vel, Core::Color color, float life, float width, float drag);
+    /// `n` particles in random directions at 0.25..1.25 x `speed`, lives 0.6..1.1 x `life`; 5 draws each.
+    void Burst(Core::Vector2 pos, Core::Color color, int n, float speed, float life, float width);
+    /// `n` particles at 0.2..1.2 x `speed`, each coloured between `a` and `b`; 6 draws each.
+    void Burst(Core::Vector2 pos, Core::Color a, Core::Color b, int n, float speed, float life, float width);
+
+    /// Ages, moves and bounces every particle inside `bounds`; `world` (may be null) bends them by its gravity.
+    void Update(float dt, Core::Rect bounds, const World* world);
+    /// The same with the world's gravity.
+    void Update(float dt, Core::Rect bounds, const World& world) { Update(dt, bounds, &world); }
+
+    /// One capped streak per particle inside `view` (min edges inclusive, max edges exclusive).
+    void Draw(Render::LineBatch& batch, Core::Rect view) const;
+
+    /// Live particles.
+    int Count() const { return count; }
+    /// Most particles the pool holds.
+    int Capacity() const { return static_cast<int>(items.size()); }
+    /// Storage; only the first Count() entries are live.
+    const std::vector<P>& Items() const { return items; }
+
+private:
+    std::vector<P> items;
+    int count = 0;
+    Core::Rng& rng;
+};
+
+} // namespace Orvex::Game

@@ -1,0 +1,95 @@
+#pragma once
+// The glowing background lattice: point masses on a rectangle joined by
+// pull-only springs, interior points anchored weakly to rest, border fixed.
+//
+// Forces only accumulate; nothing moves until the next fixed 1/60 s step.
+// Velocities and accelerations are per step, never per second. All storage is
+// allocated by the constructor; stepping and drawing never allocate.
+
+#include <vector>
+
+#include "core/Color.h"
+#include "core/Rect.h"
+#include "core/Vector.h"
+
+namespace Orvex::Render {
+class LineBatch;
+}
+
+namespace Orvex::Game {
+
+class SpringGrid {
+public:
+    /// Lattice from `min` with `spacing` (> 0) units between points; the far edge is the
+    /// nearest whole number of spacings and need not equal `max`.
+    SpringGrid(Core::Vector2 min, Core::Vector2 max, float spacing);
+
+    /// Every point back to rest with zero velocity and acceleration; keeps the carried time.
+    void Reset();
+
+    /// Adds `force` (units per step per step) fading as 1 / (1 + 0.6 d) to free points within `radius` of `at`.
+    void DirectedForce(Core::Vector3 force, Core::Vector2 at, float radius);
+    /// Pushes free points within `radius` away from (at, z), or pulls them in when `force` < 0; damps their velocity.
+    void ExplosiveForce(float force, Core::Vector2 at, float radius, float z);
+    /// Pulls free points within `radius` towards `at` in the plane and lifts them in z; damps their velocity.
+    void ImplosiveForce(float force, Core::Vector2 at, float radius);
+
+    /// Advances by `dt` seconds in fixed 1/60 s steps, at most 0.1 s (6 steps) per call.
+    void Update(float dt);
+
+    /// Adds the visible lattice as uncapped lines; every fourth row and column in `majorColor` at 1.6 x `width`.
+    void Draw(Render::LineBatch& batch, Core::Rect view, Core::Vector2 camCenter, Core::Color color,
+              Core::Color majorColor, float width) const;
+
+    /// Points per row.
+    int Cols() const { return cols; }
+    /// Points per column.
+    int Rows() const { return rows; }
+    /// Rest distance between neighbours, and every spring's rest length.
+    float Spacing() const { return spacing; }
+    /// Position of point (column 0, row 0).
+    Core::Vector2 Min() const { return min; }
+    /// Index of point (column c, row r), row 0 at the minimum y.
+    int Index(int c, int r) const { return c + r * cols; }
+    /// Number of points, Cols() x Rows().
+    int PointCount() const { return cols * rows; }
+    /// Current position of point `i` (z out of the plane), 0 <= i < PointCount().
+    Core::Vector3 Position(int i) const { return {px[At(i)], py[At(i)], pz[At(i)]}; }
+    /// Velocity of point `i` in units per step.
+    Core::Vector3 Velocity(int i) const { return {vx[At(i)], vy[At(i)], vz[At(i)]}; }
+    /// Rest position of point `i` (z = 0).
+    Core::Vector3 RestPosition(int i) const { return {rx[At(i)], ry[At(i)], 0}; }
+    /// Simulated time not yet stepped, in seconds, always below one step.
+    float Accum() const { return accum; }
+
+    /// Length of one fixed step in seconds.
+    static constexpr float StepLength = 1.0f / 60.0f;
+
+private:
+    bool Range(Core::Vector2 c, float radius, int& x0, int& x1, int& y0, int& y1) const;
+    void Step();
+    /// Perspective for z: raised points move away from the camera centre, lowered ones towards it.
+    Core::Vector2 Project(int i, Core::Vector2 camCenter) const {
+        size_t k = At(i);
+        float q = 1 + 0.02f * pz[k];
+        return {camCenter.x + (px[k] - camCenter.x) * q, camCenter.y + (py[k] - camCenter.y) * q};
+    }
+    static size_t At(int i) { return static_cast<size_t>(i); }
+
+    int cols;
+    int rows;
+    float spacing;
+    Core::Vector2 min;
+    // Structure of arrays, so the step's passes run over contiguous floats.
+    std::vector<float> px, py, pz;  // positions
+    std::vector<float> vx, vy, vz;  // velocities, per step
+    std::vector<float> ax, ay, az;  // accelerations gathered since the last step
+    std::vector<float> rx, ry;      // rest positions (rest z is 0)
+    std::vector<float> invMass;     // 0 fixed, 1 free
+    std::vector<float> anchorK;
+    // Scratch of the step: the force of the spring from each point to its right and upper neighbour.
+    std::vector<float> hx, hy, hz, ux, uy, uz, scratch;
+    float accum = 0;
+};
+
+} // namespace Orvex::Game

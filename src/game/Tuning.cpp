@@ -1,0 +1,42 @@
+#include "game/Tuning.h"
+
+#include <cstddef>
+
+namespace Orvex::Game {
+
+WeaponKind Tuning::WeaponForScore(int64_t score) {
+    if (score < 10000) return WeaponKind::Double;
+    if (score < 25000) return WeaponKind::Spread;
+    if (score < 50000) return WeaponKind::Rapid;
+    if (score < 100000) return WeaponKind::SpreadRear;
+    switch ((score - 100000) / 50000 % 3) {
+        case 0: return WeaponKind::Wide;
+        case 1: return WeaponKind::Rapid;
+        default: return WeaponKind::SpreadRear;
+    }
+}
+
+int Tuning::Points(EnemyKind k) {
+    switch (k) {
+        case EnemyKind::Wanderer: return 25;
+        case EnemyKind::Grunt: return 50;
+        case EnemyKind::Weaver: return 100;
+        case EnemyKind::Square: return 100;
+        case EnemyKind::MiniSquare: return 50;
+        case EnemyKind::Snake: return 150;
+        case EnemyKind::BlackHole: return 150;
+        case EnemyKind::Repulsar: return 150;
+        case EnemyKind::Mayfly: return 50;
+        case EnemyKind::Proto: return 50;
+    }
+    return 0;
+}
+
+int Tuning::MultiplierForKills(int kills) {
+    int m = 1;
+    for (std::size_t i = 0; i < MultiplierKills.size(); ++i)
+        if (kills >= MultiplierKills[i]) m = static_cast<int>(i) + 2;
+    return m;
+}
+
+} // namespace Orvex::Game

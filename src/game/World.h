@@ -1,0 +1,169 @@
+#pragma once
+// The simulation of one game: ship, bullets, enemies, score, lives and bombs.
+//
+// Deterministic: the same seed and the same Controls give the same game, so the
+// order of every random draw is part of this class's contract. The spring grid
+// and the particle pool are optional: every call into them is skipped when they
+// are null, and the draws that only feed particles are then not taken at all.
+// Enemies spawned during a step wait in a queue and join after the enemy update,
+// so no list changes length while it is walked. Update allocates nothing once the
+// enemy pool and the lists have grown to the largest load seen.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/Color.h"
+#include "core/Rect.h"
+#include "core/Rng.h"
+#include "core/Vector.h"
+#include "game/Controls.h"
+#include "game/Director.h"
+#include "game/Enemy.h"
+#include "game/EnemyKind.h"
+#include "game/Sfx.h"
+#include "game/WeaponKind.h"
+
+namespace Orvex::Game {
+
+class SpringGrid;
+class Particles;
+
+class World {
+public:
+    /// One of the ship's bullets, stored by value.
+    struct Bullet {
+        Core::Vector2 Pos;
+        Core::Vector2 Vel; ///< units per second
+        float Life = 0;    ///< seconds left
+    };
+
+    /// Sound listener: called synchronously, mid-step, with the event and a position; must not call back into the world.
+    using SoundCallback = std::function<void(Sfx, Core::Vector2)>;
+
+    /// The arena: x -45..45, y -34..34.
+    static constexpr Core::Rect Arena{-45.0f, -34.0f, 90.0f, 68.0f};
+
+    /// A world drawing from Rng(seed); `grid` and `particles` may be null and must outlive the world.
+    World(uint32_t seed, Game::SpringGrid* grid, Game::Particles* particles);
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    /// Resets for a new game (`demo` false: ship in play, raises GameStart) or the self-playing demo.
+    void StartGame(bool demo);
+    /// One frame step of `dt` seconds (the caller caps it at 0.05); `input` is read only while the ship is in play.
+    void Update(float dt, const Controls& input);
+    /// Queues a new enemy at `pos` clamped into the arena; it joins Enemies at the next join. Draws 2 or 3 values.
+    Enemy& Spawn(EnemyKind kind, Core::Vector2 pos, float spawnTime);
+    /// Living enemies of a kind in play plus every queued one of that kind.
+    int CountOf(EnemyKind kind) const;
+    /// Entries of Enemies (dead ones included) plus queued enemies.
+    int EnemyCount() const;
+    /// `p` moved per axis to lie at least `margin` inside the arena.
+    static Core::Vector2 ClampToArena(Core::Vector2 p, float margin);
+    /// The weapon the score selects.
+    WeaponKind Weapon() const;
+    /// Pull of the active black holes in play at `p`, units per second squared.
+    Core::Vector2 GravityAt(Core::Vector2 p) const;
+    /// Kills `e` (no-op if already dead): explosion, sound, offspring, and score when `withScore`.
+    void KillEnemy(Enemy& e, bool withScore);
+    /// Adds `basePoints` x Multiplier (nothing in the demo) and awards lives and bombs passed.
+    void AddScore(int basePoints);
+    /// Particle burst and grid push of an explosion; `scale` 1 for an ordinary kill.
+    void Explode(Core::Vector2 pos, Core::Color c, float scale);
+    /// Hash over positions, scores, counts, timers and the Rng state: equal for equal simulations.
+    uint64_t StateHash() const;
+
+    // Read-only for callers unless noted; the renderer and the HUD read them directly.
+    Core::Rng Rng;                    ///< the world's random source; the Director draws from it too
+    Game::SpringGrid* const Grid;     ///< may be null
+    Game::Particles* const Particles; ///< may be null
+    Game::Director Director;          ///< the spawn pacer (the application may set Director.Time)
+    std::vector<Enemy*> Enemies;      ///< enemies in play, in update order
+    std::vector<Bullet> Bullets;      ///< the ship's bullets
+    SoundCallback OnSound;            ///< set by the application; may be empty
+    Core::Vector2 PlayerPos;
+    Core::Vector2 PlayerVel;
+    float PlayerAngle = 0; ///< radians, pi/2 points up
+    bool PlayerAlive = false;
+    float RespawnTimer = 0; ///< seconds until the next ship while the ship is down
+    int64_t Score = 0;
+    int Kills = 0;      ///< kills since the last loss of a ship
+    int Multiplier = 1; ///< 1..10
+    int Lives = 0;      ///< ships left, the one in play included
+    int Bombs = 0;
+    int64_t NextLifeAt = 0;
+    int64_t NextBombAt = 0;
+    bool GameOver = false;
+    bool Demo = false;
+    bool Freeze = false;  ///< showcase mode, set by the application: enemies still, Director resting, ship unhittable
+    float PlayTime = 0;   ///< seconds of the ship in play this game
+    float BombFlash = 0;  ///< seconds of bomb flash left, from 1.1
+    Core::Vector2 BombOrigin;
+
+private:
+    Core::Vector2 Target() const;
+    void Sound(Sfx s, Core::Vector2 at);
+    void RemoveDead();
+    void RefreshBlackHoles();
+    Enemy* NewEnemy();
+
+    // Ship and bullets (WorldPlayer.cpp).
+    void UpdatePlayer(float dt, const Controls& input);
+    void Fire(Core::Vector2 dir);
+    void AddBullet(Core::Vector2 pos, float angle);
+    void UpdateBullets(float dt);
+    void Respawn();
+    void KillPlayer();
+
+    // Enemies (WorldEnemies.cpp).
+    void UpdateEnemies(float dt);
+    void UpdateChaser(Enemy& e, float dt, float accel, float maxSpeed);
+    void UpdateWanderer(Enemy& e, float dt);
+    void UpdateWeaver(Enemy& e, float dt);
+    void UpdateSquare(Enemy& e, float dt);
+    void UpdateMini(Enemy& e, float dt);
+    void UpdateSnake(Enemy& e, float dt);
+    void UpdateBlackHole(Enemy& e, float dt);
+    void UpdateRepulsar(Enemy& e, float dt);
+    void UpdateMayfly(Enemy& e, float dt);
+    static void BounceOffWalls(Enemy& e);
+    void Separate();
+    void PushApart(size_t i, size_t j);
+
+    // Hits, kills, score and bombs (WorldCombat.cpp).
+    void Collide();
+    static bool Shielded(const Enemy& e, Core::Vector2 hitPos);
+    void HitEnemy(Enemy& e, Core::Vector2 bulletVel);
+    void AddKill(const Enemy& e);
+    void DetonateBomb();
+    void ClearEnemies(bool quiet);
+
+    float fireCooldown = 0;
+    std::vector<Enemy*> spawnQueue;
+    std::vector<Enemy*> pool; ///< last in, first out
+    // Owns every Enemy object. Enemies dropped from the queue by ClearEnemies are
+    // kept in `spare` and stand in for new objects once the pool is empty.
+    std::vector<std::unique_ptr<Enemy>> owned;
+    std::vector<Enemy*> spare;
+    // Black holes of Enemies in list order, rebuilt whenever Enemies changes, so
+    // GravityAt does not walk every enemy.
+    std::vector<const Enemy*> blackHoles;
+    // Scratch of the separation pass: the enemies taking part, their positions and radii.
+    std::vector<Enemy*> sepEnemies;
+    std::vector<float> sepX, sepY, sepRadius;
+    // Scratch of the bullet pass: enemy positions and squared hit reach (-1 for enemies that
+    // cannot be hit), indices of the snakes and the boxes around their bodies.
+    struct SnakeBox {
+        size_t index;
+        float xMin, xMax, yMin, yMax;
+    };
+    std::vector<float> hitX, hitY, hitReachSq;
+    std::vector<SnakeBox> snakeBoxes;
+    size_t FirstHeadHit(Core::Vector2 bp) const;
+    size_t FirstBodyHit(Core::Vector2 bp, size_t before) const;
+};
+
+} // namespace Orvex::Game

@@ -1,0 +1,249 @@
+// Hits, kills, score and bombs.
+#include <algorithm>
+#include <cmath>
+
+#include "core/MathX.h"
+#include "game/Lanes.h"
+#include "game/Palette.h"
+#include "game/Particles.h"
+#include "game/SpringGrid.h"
+#include "game/Tuning.h"
+#include "game/World.h"
+
+namespace Orvex::Game {
+
+using Core::Color;
+using Core::Vector2;
+namespace MathX = Core::MathX;
+
+namespace {
+constexpr float BulletReach = 0.35f;
+constexpr float SnakeBodyReachSq = 0.81f;
+constexpr float ShipReach = 0.63f;
+constexpr float ShipBodyReachSq = (0.45f + 0.63f) * (0.45f + 0.63f);
+static_assert(ShipBodyReachSq == 1.1663998f);
+constexpr int AwardCap = 9;
+constexpr Color White{1, 1, 1, 1};
+} // namespace
+
+void World::Collide() {
+    // Enemy positions and radii do not change during the bullet pass, and an enemy only stops
+    // being hittable when a bullet kills it, so a snapshot answers "which enemy is first" exactly.
+    hitX.clear();
+    hitY.clear();
+    hitReachSq.clear();
+    snakeBoxes.clear();
+    for (size_t k = 0; k < Enemies.size(); ++k) {
+        const Enemy& e = *Enemies[k];
+        const bool live = !e.Dead && e.SpawnLeft <= 0;
+        const float r = e.Radius + BulletReach;
+        hitX.push_back(e.Pos.x);
+        hitY.push_back(e.Pos.y);
+        hitReachSq.push_back(live ? r * r : -1.0f);
+        if (!live || e.Kind != EnemyKind::Snake || !e.Tail) continue;
+        SnakeBox box{k, e.Tail->front().x, e.Tail->front().x, e.Tail->front().y, e.Tail->front().y};
+        for (Vector2 p : *e.Tail) {
+            box.xMin = std::min(box.xMin, p.x);
+            box.xMax = std::max(box.xMax, p.x);
+            box.yMin = std::min(box.yMin, p.y);
+            box.yMax = std::max(box.yMax, p.y);
+        }
+        snakeBoxes.push_back(box);
+    }
+
+    // Bullets against enemies, from the last bullet down; the first enemy that takes a bullet ends its tests.
+    for (size_t i = Bullets.size(); i-- > 0;) {
+        const Vector2 bp = Bullets[i].Pos;
+        const Vector2 bv = Bullets[i].Vel;
+        const size_t head = FirstHeadHit(bp);
+        const size_t body = FirstBodyHit(bp, head);
+        if (body < head) {
+            // The body is bullet-proof: it eats the bullet and takes no harm.
+            if (Particles) Particles->Burst(bp, Palette::SnakeBody, 4, 10, 0.3f, 0.12f);
+            Bullets.erase(Bullets.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (head == Enemies.size()) continue;
+        Enemy& e = *Enemies[head];
+        if (e.Kind == EnemyKind::Repulsar && Shielded(e, bp)) {
+            const float r = e.Radius + BulletReach;
+            const Vector2 n = (bp - e.Pos).Normalized();
+            Bullet& b = Bullets[i];
+            b.Pos = e.Pos + n * (r + 0.05f);
+            b.Vel = bv + n * Vector2::Dot(bv, n) * -2.0f;
+            if (Particles) Particles->Burst(b.Pos, Palette::Repulsar, 5, 15, 0.3f, 0.12f);
+            Sound(Sfx::Deflect, b.Pos);
+            continue;
+        }
+        HitEnemy(e, bv);
+        if (e.Dead) hitReachSq[head] = -1.0f;
+        Bullets.erase(Bullets.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+
+    // Enemies against the ship; bullets went first, so a kill on this step saves the ship.
+    if (!PlayerAlive || Freeze) return;
+    for (const Enemy* ep : Enemies) {
+        const Enemy& e = *ep;
+        if (e.Dead || e.SpawnLeft > 0) continue;
+        const float r = e.Radius * 0.8f + ShipReach;
+        if ((e.Pos - PlayerPos).SqrMagnitude() < r * r) {
+            KillPlayer();
+            return;
+        }
+        if (e.Kind == EnemyKind::Snake && e.Tail) {
+            for (Vector2 p : *e.Tail) {
+                if ((p - PlayerPos).SqrMagnitude() < ShipBodyReachSq) {
+                    KillPlayer();
+                    return;
+                }
+            }
+        }
+    }
+}
+
+size_t World::FirstHeadHit(Vector2 bp) const {
+    constexpr size_t Block = 8;
+    const size_t n = hitX.size();
+    const float* x = hitX.data();
+    const float* y = hitY.data();
+    const float* reach = hitReachSq.data();
+    size_t k = 0;
+    // Branch-free sweeps over blocks; enemies that cannot be hit have a negative reach.
+    for (; k + Block <= n; k += Block) {
+        Lanes::I4 any{};
+        for (size_t j = k; j < k + Block; j += 4) {
+            const Lanes::F4 dx = Lanes::Load(x + j) - bp.x, dy = Lanes::Load(y + j) - bp.y;
+            any |= dx * dx + dy * dy < Lanes::Load(reach + j);
+        }
+        if (Lanes::Any(any)) break;
+    }
+    for (; k < n; ++k) {
+        const float dx = x[k] - bp.x, dy = y[k] - bp.y;
+        if (dx * dx + dy * dy < reach[k]) return k;
+    }
+    return n;
+}
+
+size_t World::FirstBodyHit(Vector2 bp, size_t before) const {
+    // A snake's head is tested before its body, so a body only wins over a later head.
+    for (const SnakeBox& box : snakeBoxes) {
+        if (box.index >= before) break;
+        if (bp.x < box.xMin - 1 || bp.x > box.xMax + 1 || bp.y < box.yMin - 1 || bp.y > box.yMax + 1) continue;
+        if (hitReachSq[box.index] < 0) continue;
+        for (Vector2 p : *Enemies[box.index]->Tail)
+            if ((p - bp).SqrMagnitude() < SnakeBodyReachSq) return box.index;
+    }
+    return hitX.size();
+}
+
+bool World::Shielded(const Enemy& e, Vector2 hitPos) {
+    return Vector2::Dot(MathX::FromAngle(e.Angle), (hitPos - e.Pos).Normalized()) > 0.2f;
+}
+
+void World::HitEnemy(Enemy& e, Vector2 bulletVel) {
+    if (e.Kind == EnemyKind::BlackHole) {
+        const Vector2 dir = bulletVel.Normalized();
+        e.HitFlash = 0.06f;
+        e.Vel = e.Vel + dir * 0.9f;
+        if (!e.Active) {
+            e.Active = true;
+            Sound(Sfx::BlackHoleActivate, e.Pos);
+        }
+        e.Hp -= 1;
+        if (Particles) Particles->Burst(e.Pos - dir * e.Radius, Palette::BlackHole, 4, 12, 0.35f, 0.12f);
+        if (e.Hp >= 1) {
+            Sound(Sfx::BlackHoleHit, e.Pos);
+            return;
+        }
+    }
+    KillEnemy(e, true);
+}
+
+void World::KillEnemy(Enemy& e, bool withScore) {
+    if (e.Dead) return;
+    e.Dead = true;
+    const bool big = e.Kind == EnemyKind::BlackHole;
+    Explode(e.Pos, Palette::For(e.Kind), big ? 2.5f : 1.0f);
+    Sound(big ? Sfx::BigExplode : Sfx::EnemyDie, e.Pos);
+    if (e.Kind == EnemyKind::Square) {
+        // Three pieces at 120-degree steps from the square's own orientation.
+        for (int i = 0; i < 3; ++i) {
+            const float a = static_cast<float>(i) * 2.094f + e.Angle;
+            Enemy& m = Spawn(EnemyKind::MiniSquare, e.Pos + MathX::FromAngle(a) * 1.2f, 0.25f);
+            m.Vel = MathX::FromAngle(a) * 12.0f;
+        }
+    }
+    if (e.Kind == EnemyKind::Snake && Particles && e.Tail)
+        for (Vector2 p : *e.Tail) Particles->Burst(p, Palette::SnakeBody, 2, 10, 0.5f, 0.12f);
+    if (withScore) AddKill(e);
+}
+
+void World::AddKill(const Enemy& e) {
+    int base = Tuning::Points(e.Kind);
+    if (e.Kind == EnemyKind::BlackHole) base += e.Absorbed * 50;
+    AddScore(base);
+    // The kill is scored at the multiplier that stood before it.
+    Kills += 1;
+    const int m = Tuning::MultiplierForKills(Kills);
+    if (m > Multiplier) {
+        Multiplier = m;
+        Sound(Sfx::Multiplier, PlayerPos);
+    }
+}
+
+void World::AddScore(int basePoints) {
+    if (Demo) return;
+    Score += static_cast<int64_t>(Multiplier) * basePoints;
+    // One award and one event per threshold passed, even at the cap.
+    while (Score >= NextLifeAt) {
+        NextLifeAt += 75000;
+        if (Lives < AwardCap) Lives += 1;
+        Sound(Sfx::ExtraLife, PlayerPos);
+    }
+    while (Score >= NextBombAt) {
+        NextBombAt += 100000;
+        if (Bombs < AwardCap) Bombs += 1;
+        Sound(Sfx::ExtraBomb, PlayerPos);
+    }
+}
+
+void World::Explode(Vector2 pos, Color c, float scale) {
+    if (Particles) {
+        const Color light = c + (White - c) * 0.6f;
+        const int n = static_cast<int>(std::nearbyint(scale * 36.0f));
+        Particles->Burst(pos, c, light, n, std::sqrt(scale) * 34.0f, scale * 0.2f + 0.9f, 0.13f);
+    }
+    if (Grid) Grid->ExplosiveForce(scale * 4.0f, pos, scale * 7.0f, 0);
+}
+
+void World::DetonateBomb() {
+    Bombs -= 1;
+    BombFlash = 1.1f;
+    BombOrigin = PlayerPos;
+    Sound(Sfx::Bomb, PlayerPos);
+    if (Grid) Grid->ExplosiveForce(14, PlayerPos, 50, -6);
+    ClearEnemies(false);
+    if (Particles) {
+        for (int i = 0; i < 260; ++i) {
+            const Vector2 d = Rng.OnUnitCircle();
+            const float speed = Rng.Range(30.0f, 70.0f);
+            const float t = Rng.Value();
+            const float life = Rng.Range(0.8f, 1.6f);
+            Particles->Add(PlayerPos + d * 2.0f, d * speed, White + (Color{0.5f, 0.8f, 1, 1} - White) * t, life,
+                           0.18f, 0.975f);
+        }
+    }
+}
+
+void World::ClearEnemies(bool quiet) {
+    for (Enemy* e : Enemies) {
+        if (e->Dead) continue;
+        e->Dead = true;
+        if (e->SpawnLeft <= 0 && !quiet) Explode(e->Pos, Palette::For(e->Kind), 0.6f);
+    }
+    // Queued enemies never enter play; their objects are kept aside rather than pooled.
+    spare.insert(spare.end(), spawnQueue.begin(), spawnQueue.end());
+    spawnQueue.clear();
+}
+
+} // namespace Orvex::Game

@@ -1,0 +1,277 @@
+// Enemy behaviours, separation and the black holes' gravity field.
+#include <algorithm>
+#include <cmath>
+
+#include "core/MathX.h"
+#include "core/Noise.h"
+#include "game/Lanes.h"
+#include "game/Palette.h"
+#include "game/Particles.h"
+#include "game/SpringGrid.h"
+#include "game/World.h"
+
+namespace Orvex::Game {
+
+using Core::Color;
+using Core::Vector2;
+namespace MathX = Core::MathX;
+
+namespace {
+constexpr float GravityReach = 22.0f;
+constexpr int BurstAt = 14;
+constexpr int ProtosPerBurst = 10;
+
+float ClampedRate(float rate, float dt) { return std::clamp(1.0f - std::exp(-rate * dt), 0.0f, 1.0f); }
+} // namespace
+
+void World::UpdateEnemies(float dt) {
+    // Spawns during this walk are queued, so the length cannot change under it.
+    for (size_t i = 0; i < Enemies.size(); ++i) {
+        Enemy& e = *Enemies[i];
+        if (e.Dead) continue;
+        e.Age += dt;
+        if (e.HitFlash > 0) e.HitFlash -= dt;
+        if (Freeze) {
+            e.SpawnLeft = 0;
+            continue;
+        }
+        if (e.SpawnLeft > 0) {
+            e.SpawnLeft -= dt;
+            if (e.Kind == EnemyKind::Snake && e.Tail) e.Tail->fill(e.Pos);
+            continue;
+        }
+        switch (e.Kind) {
+            case EnemyKind::Wanderer: UpdateWanderer(e, dt); break;
+            case EnemyKind::Grunt: UpdateChaser(e, dt, 26, 10.5f + std::min(PlayTime / 60.0f, 4.0f)); break;
+            case EnemyKind::Weaver: UpdateWeaver(e, dt); break;
+            case EnemyKind::Square: UpdateSquare(e, dt); break;
+            case EnemyKind::MiniSquare: UpdateMini(e, dt); break;
+            case EnemyKind::Snake: UpdateSnake(e, dt); break;
+            case EnemyKind::BlackHole: UpdateBlackHole(e, dt); break;
+            case EnemyKind::Repulsar: UpdateRepulsar(e, dt); break;
+            case EnemyKind::Mayfly: UpdateMayfly(e, dt); break;
+            case EnemyKind::Proto: UpdateChaser(e, dt, 40, 17); break;
+        }
+        if (e.Kind != EnemyKind::BlackHole) e.Vel = e.Vel + GravityAt(e.Pos) * dt * 0.6f;
+        e.Pos = e.Pos + e.Vel * dt;
+        BounceOffWalls(e);
+    }
+}
+
+void World::UpdateChaser(Enemy& e, float dt, float accel, float maxSpeed) {
+    e.Vel = e.Vel + (Target() - e.Pos).Normalized() * accel * dt;
+    if (e.Vel.SqrMagnitude() > maxSpeed * maxSpeed) e.Vel = e.Vel.Normalized() * maxSpeed;
+    // Damping after the limit: a chaser settles just below its top speed.
+    e.Vel = e.Vel * std::pow(0.985f, dt * 60.0f);
+}
+
+void World::UpdateWanderer(Enemy& e, float dt) {
+    float h = MathX::ToAngle(e.Vel);
+    const float n = Core::Noise(e.Phase, e.Age * 0.6f);
+    h = h + (n - 0.5f) * dt * 9.0f;
+    e.Vel = MathX::FromAngle(h) * 6.5f;
+    e.Angle = e.Angle - 5.0f * dt;
+}
+
+void World::UpdateWeaver(Enemy& e, float dt) {
+    UpdateChaser(e, dt, 30, 12);
+    Vector2 dodge{0, 0};
+    for (const Bullet& b : Bullets) {
+        const Vector2 rel = e.Pos - b.Pos;
+        if (rel.SqrMagnitude() > 49) continue;
+        if (Vector2::Dot(b.Vel, rel) <= 0) continue;
+        const Vector2 side = Vector2{-b.Vel.y, b.Vel.x}.Normalized();
+        const float s = Vector2::Dot(rel, side) < 0 ? -1.0f : 1.0f;
+        dodge = dodge + side * s * (1.0f - rel.Magnitude() / 7.0f);
+    }
+    if (!dodge.IsZero()) e.Vel = e.Vel + dodge.Normalized() * 160.0f * dt;
+    if (e.Vel.SqrMagnitude() > 289) e.Vel = e.Vel.Normalized() * 17.0f;
+    e.Angle = e.Angle + 1.5f * dt;
+}
+
+void World::UpdateSquare(Enemy& e, float dt) {
+    UpdateChaser(e, dt, 9, 7);
+    e.Angle = e.Angle + 2.2f * dt;
+}
+
+void World::UpdateMini(Enemy& e, float dt) {
+    const Vector2 n = (Target() - e.Pos).Normalized();
+    const Vector2 perp{-n.y, n.x};
+    const float w = std::sin(e.Age * 4.0f + e.Phase);
+    e.Vel = e.Vel + (n * 0.8f + perp * w * 1.4f) * 40.0f * dt;
+    if (e.Vel.SqrMagnitude() > 144) e.Vel = e.Vel.Normalized() * 12.0f;
+    e.Angle = e.Angle + 6.0f * dt;
+}
+
+void World::UpdateSnake(Enemy& e, float dt) {
+    const float a = MathX::ToAngle(Target() - e.Pos);
+    const float w = std::sin(e.Age * 3.2f + e.Phase);
+    e.Angle = MathX::TurnToward(e.Angle, a + w * 1.1f, 2.8f * dt);
+    e.Vel = MathX::FromAngle(e.Angle) * 10.0f;
+    if (!e.Tail) return;
+    // Each point follows the one before it (the head's position before this step's move).
+    auto& tail = *e.Tail;
+    for (int i = 0; i < Enemy::TailLength; ++i) {
+        const Vector2 prev = i == 0 ? e.Pos : tail[static_cast<size_t>(i - 1)];
+        const Vector2 d = tail[static_cast<size_t>(i)] - prev;
+        const float len = d.Magnitude();
+        if (len > 0.75f) tail[static_cast<size_t>(i)] = prev + d / len * 0.75f;
+    }
+}
+
+void World::UpdateRepulsar(Enemy& e, float dt) {
+    const float a = MathX::ToAngle(Target() - e.Pos);
+    e.Angle = MathX::TurnToward(e.Angle, a, 2.2f * dt);
+    const float k = ClampedRate(3, dt);
+    e.Vel = e.Vel + (MathX::FromAngle(e.Angle) * 7.5f - e.Vel) * k;
+}
+
+void World::UpdateMayfly(Enemy& e, float dt) {
+    const Vector2 n = (Target() - e.Pos).Normalized();
+    const float j = Core::Noise(e.Phase, e.Age * 2.5f);
+    const Vector2 d = MathX::Rotate(n, (j - 0.5f) * 2.0f * 2.2f);
+    const float k = ClampedRate(5, dt);
+    e.Vel = e.Vel + (d * 11.0f - e.Vel) * k;
+    e.Angle = MathX::ToAngle(e.Vel);
+}
+
+void World::UpdateBlackHole(Enemy& e, float dt) {
+    e.Vel = e.Vel * std::pow(0.97f, dt * 60.0f);
+    if (!e.Active) {
+        // Asleep: creeps towards the ship, pulls and swallows nothing.
+        e.Vel = e.Vel + (Target() - e.Pos).Normalized() * 1.2f * dt;
+        return;
+    }
+
+    if (Grid) {
+        const float force = (std::sin(e.Age * 9.0f) * 0.08f + 1.0f) * 2.2f *
+                            (static_cast<float>(e.Absorbed) * 0.06f + 1.0f);
+        Grid->ImplosiveForce(force, e.Pos, 16);
+    }
+
+    for (Enemy* op : Enemies) {
+        Enemy& o = *op;
+        if (&o == &e || o.Dead || o.SpawnLeft > 0 || o.Kind == EnemyKind::BlackHole) continue;
+        // The radius grows at once, so enemies tested later in this pass see the larger hole.
+        const float reach = e.Radius + o.Radius * 0.5f;
+        if ((o.Pos - e.Pos).SqrMagnitude() >= reach * reach) continue;
+        o.Dead = true;
+        e.Absorbed += 1;
+        e.Radius = 1.7f + 0.07f * static_cast<float>(std::min(e.Absorbed, 20));
+        e.Hp += 2;
+        if (Particles) Particles->Burst(o.Pos, Palette::For(o.Kind), 10, 14, 0.5f, 0.12f);
+    }
+
+    // The swirl's draws are taken only when there are particles to show them.
+    if (Particles && Rng.Value() < 0.6f) {
+        const Vector2 d = Rng.OnUnitCircle();
+        const float r = e.Radius + 2.5f;
+        const float t = Rng.Value();
+        Particles->Add(e.Pos + d * r, Vector2{-d.y, d.x} * 12.0f,
+                       Color::Lerp(Palette::BlackHole, {1, 0.6f, 0.2f, 1}, t), 0.8f, 0.1f, 0.995f);
+    }
+
+    if (e.Absorbed >= BurstAt) {
+        e.Dead = true;
+        for (int i = 0; i < ProtosPerBurst; ++i) {
+            const float a = static_cast<float>(i) * MathX::Pi * 2.0f / static_cast<float>(ProtosPerBurst);
+            Enemy& p = Spawn(EnemyKind::Proto, e.Pos + MathX::FromAngle(a) * 1.5f, 0.15f);
+            p.Vel = MathX::FromAngle(a) * 20.0f;
+        }
+        Explode(e.Pos, Palette::BlackHole, 2.5f);
+        Sound(Sfx::BigExplode, e.Pos);
+    }
+}
+
+void World::BounceOffWalls(Enemy& e) {
+    const float r = e.Radius;
+    if (e.Pos.x < Arena.XMin() + r) {
+        e.Pos.x = Arena.XMin() + r;
+        e.Vel.x = std::fabs(e.Vel.x);
+    } else if (e.Pos.x > Arena.XMax() - r) {
+        e.Pos.x = Arena.XMax() - r;
+        e.Vel.x = -std::fabs(e.Vel.x);
+    }
+    if (e.Pos.y < Arena.YMin() + r) {
+        e.Pos.y = Arena.YMin() + r;
+        e.Vel.y = std::fabs(e.Vel.y);
+    } else if (e.Pos.y > Arena.YMax() - r) {
+        e.Pos.y = Arena.YMax() - r;
+        e.Vel.y = -std::fabs(e.Vel.y);
+    }
+}
+
+void World::Separate() {
+    // Pairs with a dead, spawning or black-hole member never move, so walking only the
+    // members that take part (in list order) gives the same result for fewer pairs.
+    sepEnemies.clear();
+    sepX.clear();
+    sepY.clear();
+    sepRadius.clear();
+    for (Enemy* e : Enemies) {
+        if (e->Dead || e->SpawnLeft > 0 || e->Kind == EnemyKind::BlackHole) continue;
+        sepEnemies.push_back(e);
+        sepX.push_back(e->Pos.x);
+        sepY.push_back(e->Pos.y);
+        sepRadius.push_back(e->Radius);
+    }
+    constexpr size_t Block = 8;
+    const size_t n = sepX.size();
+    const float* x = sepX.data();
+    const float* y = sepY.data();
+    const float* r = sepRadius.data();
+    for (size_t i = 0; i < n; ++i) {
+        size_t j = i + 1;
+        while (j < n) {
+            // Most pairs are apart. A block in which no pair would move leaves enemy i where it
+            // is, so testing it in one branch-free sweep with the same arithmetic is exact.
+            if (j + Block <= n) {
+                const float xi = x[i], yi = y[i], ri = r[i];
+                Lanes::I4 moves{};
+                for (size_t k = j; k < j + Block; k += 4) {
+                    const Lanes::F4 dx = xi - Lanes::Load(x + k), dy = yi - Lanes::Load(y + k);
+                    const Lanes::F4 d2 = dx * dx + dy * dy;
+                    const Lanes::F4 m = (ri + Lanes::Load(r + k)) * 0.9f;
+                    moves |= ~(d2 < 0.000001f) & ~(d2 >= m * m);
+                }
+                if (!Lanes::Any(moves)) {
+                    j += Block;
+                    continue;
+                }
+            }
+            PushApart(i, j);
+            ++j;
+        }
+    }
+    for (size_t i = 0; i < n; ++i) sepEnemies[i]->Pos = {x[i], y[i]};
+}
+
+void World::PushApart(size_t i, size_t j) {
+    const Vector2 d{sepX[i] - sepX[j], sepY[i] - sepY[j]};
+    const float d2 = d.SqrMagnitude();
+    const float m = (sepRadius[i] + sepRadius[j]) * 0.9f;
+    // Enemies exactly on top of each other have no direction to part in.
+    if (d2 < 0.000001f || d2 >= m * m) return;
+    const float dist = std::sqrt(d2);
+    const Vector2 push = d / dist * (m - dist) * 0.5f;
+    sepX[i] = sepX[i] + push.x;
+    sepY[i] = sepY[i] + push.y;
+    sepX[j] = sepX[j] - push.x;
+    sepY[j] = sepY[j] - push.y;
+}
+
+Vector2 World::GravityAt(Vector2 p) const {
+    Vector2 sum{0, 0};
+    for (const Enemy* e : blackHoles) {
+        if (!e->Active || e->Dead) continue;
+        const Vector2 d = e->Pos - p;
+        const float dist = d.Magnitude();
+        if (dist > GravityReach || dist < 0.01f) continue;
+        const float s = (1.0f + static_cast<float>(e->Absorbed) * 0.08f) * 160.0f / (dist + 3.0f);
+        const float f = 1.0f - dist / GravityReach;
+        sum = sum + d / dist * s * f;
+    }
+    return sum;
+}
+
+} // namespace Orvex::Game

@@ -1,0 +1,201 @@
+// Enemy motion: chasers, weavers, snakes, walls, separation and the black holes' field.
+#include "WorldFixture.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Orvex::Game::Testing {
+namespace {
+
+using Core::Vector2;
+
+class Enemies : public WorldFixture {};
+
+TEST_F(Enemies, GruntSpeedLimitRisesWithPlayTimeAndStopsAtFourMinutes) {
+    struct Case {
+        float playTime;
+        float limit;
+    };
+    for (Case c : {Case{0, 10.5f}, Case{60, 11.5f}, Case{240, 14.5f}, Case{600, 14.5f}}) {
+        NewGame();
+        world.PlayTime = c.playTime;
+        Enemy& g = Place(EnemyKind::Grunt, {-40, -30});
+        float fastest = 0;
+        for (int i = 0; i < 90; ++i) {
+            RunQuiet(1);
+            fastest = std::max(fastest, g.Vel.Magnitude());
+        }
+        EXPECT_LT(fastest, c.limit) << c.playTime;
+        EXPECT_GT(fastest, c.limit * 0.98f) << c.playTime;
+    }
+}
+
+TEST_F(Enemies, HuntersSteerForTheCentreWhileTheShipIsDown) {
+    NewGame();
+    world.PlayerAlive = false; // as after a loss, without clearing the arena
+    world.RespawnTimer = 100;
+    Enemy& g = Place(EnemyKind::Grunt, {30, 20});
+    Enemy& p = Place(EnemyKind::Proto, {-30, -20});
+    Run(30);
+    EXPECT_GT(Vector2::Dot(g.Vel.Normalized(), Vector2(-30, -20).Normalized()), 0.99f);
+    EXPECT_GT(Vector2::Dot(p.Vel.Normalized(), Vector2(30, 20).Normalized()), 0.99f);
+}
+
+TEST_F(Enemies, WandererKeepsItsSpeedAndIgnoresTheShip) {
+    NewGame();
+    Enemy& w = Place(EnemyKind::Wanderer, {20, 10});
+    for (int i = 0; i < 60; ++i) {
+        RunQuiet(1);
+        EXPECT_NEAR(w.Vel.Magnitude(), 6.5f, 1e-4f);
+    }
+}
+
+TEST_F(Enemies, WeaverChasesAtTwelveAndDodgesToTheLeftOfAnExactHit) {
+    NewGame();
+    Enemy& w = Place(EnemyKind::Weaver, {-40, 30});
+    for (int i = 0; i < 120; ++i) {
+        RunQuiet(1);
+        EXPECT_LE(w.Vel.Magnitude(), 12.0f + 1e-4f);
+    }
+
+    // A bullet flying +x straight at a still weaver: its left is +y.
+    NewGame();
+    world.Freeze = true;
+    Enemy& v = Place(EnemyKind::Weaver, {20, 10});
+    world.Freeze = false;
+    v.Vel = {0, 0};
+    world.Bullets.push_back({{15, 10}, {72, 0}, 2});
+    world.Director.AfterDeath();
+    world.Update(Step, {});
+    EXPECT_GT(v.Vel.y, 1.0f);
+}
+
+TEST_F(Enemies, SpawningSnakeKeepsItsBodyOnItsHeadThenUnrollsIt) {
+    NewGame();
+    world.PlayerAlive = false; // nothing to bite: the snake roams towards the centre
+    world.RespawnTimer = 1e6f;
+    Enemy& s = world.Spawn(EnemyKind::Snake, {-40, 0}, 0.5f);
+    RunQuiet(20);
+    for (Vector2 p : *s.Tail) EXPECT_EQ(p, s.Pos);
+    RunQuiet(240);
+    // 10 units/s for ~3.5 s: the body is at full length, 0.75 units between neighbours.
+    const auto& tail = *s.Tail;
+    // The head moved one step (1/6 unit) after the body followed it.
+    EXPECT_LE(Vector2::Distance(tail[0], s.Pos), 0.75f + 0.17f);
+    float length = 0;
+    for (size_t i = 1; i < tail.size(); ++i) {
+        const float d = Vector2::Distance(tail[i], tail[i - 1]);
+        EXPECT_LE(d, 0.75f + 1e-4f);
+        length += d;
+    }
+    EXPECT_GT(length, 21 * 0.75f * 0.9f) << "unrolled, not bunched on the head";
+}
+
+TEST_F(Enemies, WallBounceKeepsSpeedAndTurnsTheComponentInward) {
+    NewGame();
+    Enemy& w = world.Spawn(EnemyKind::Wanderer, {-30, 0}, 0);
+    Join();
+    w.Pos = {-44.5f, 0};
+    w.Vel = {-6.5f, 0};
+    RunQuiet(1);
+    EXPECT_FLOAT_EQ(w.Pos.x, -43.85f);
+    EXPECT_GT(w.Vel.x, 0.0f);
+    EXPECT_NEAR(w.Vel.Magnitude(), 6.5f, 1e-4f);
+}
+
+TEST_F(Enemies, SeparationPushesOverlapsApartButNotExactTwinsOrBlackHoles) {
+    NewGame();
+    world.Freeze = true; // no motion: only the separation pass moves them
+    Enemy& a = world.Spawn(EnemyKind::Grunt, {10, 10}, 0);
+    Enemy& b = world.Spawn(EnemyKind::Grunt, {10.5f, 10}, 0);
+    Enemy& c = world.Spawn(EnemyKind::Grunt, {-10, -10}, 0);
+    Enemy& d = world.Spawn(EnemyKind::Grunt, {-10, -10}, 0);
+    Enemy& h = world.Spawn(EnemyKind::BlackHole, {20, -10}, 0);
+    Enemy& g = world.Spawn(EnemyKind::Grunt, {20.5f, -10}, 0);
+    Join();
+    const float m = (1.05f + 1.05f) * 0.9f;
+    EXPECT_NEAR(Vector2::Distance(a.Pos, b.Pos), m, 1e-4f);
+    EXPECT_NEAR(a.Pos.x, 10.25f - m / 2, 1e-4f);
+    EXPECT_EQ(c.Pos, d.Pos);
+    EXPECT_EQ(h.Pos, Vector2(20, -10));
+    EXPECT_EQ(g.Pos, Vector2(20.5f, -10));
+}
+
+TEST_F(Enemies, AsleepBlackHoleHasNoFieldAndAnActiveOneFallsOffByTwentyTwo) {
+    NewGame();
+    Enemy& h = world.Spawn(EnemyKind::BlackHole, {10, 0}, 0);
+    Join();
+    EXPECT_TRUE(world.GravityAt({5, 0}).IsZero());
+
+    h.Active = true;
+    const Vector2 near = world.GravityAt({5, 0});
+    EXPECT_GT(near.x, 0.0f) << "points towards the hole";
+    EXPECT_NEAR(near.x, 160.0f / 8.0f * (1 - 5.0f / 22.0f), 1e-3f);
+    EXPECT_TRUE(world.GravityAt({10, 0}).IsZero()) << "nothing at the centre";
+    EXPECT_TRUE(world.GravityAt({-12, 0}).IsZero()) << "22 units away";
+    EXPECT_FALSE(world.GravityAt({-11.9f, 0}).IsZero());
+
+    // A black hole still waiting in the queue pulls nothing.
+    world.Spawn(EnemyKind::BlackHole, {-20, 0}, 0).Active = true;
+    EXPECT_TRUE(world.GravityAt({-15, 0}).IsZero());
+}
+
+TEST_F(Enemies, ActiveBlackHoleBendsBulletsWithoutChangingTheirSpeed) {
+    NewGame();
+    Enemy& h = Place(EnemyKind::BlackHole, {20, 8});
+    world.Freeze = true;
+    h.Active = true;
+    world.Bullets.push_back({{0, 0}, {72, 0}, 2.5f});
+    Run(15);
+    ASSERT_EQ(world.Bullets.size(), 1u);
+    EXPECT_NEAR(world.Bullets[0].Vel.Magnitude(), 72.0f, 1e-3f);
+    EXPECT_GT(world.Bullets[0].Vel.y, 1.0f);
+}
+
+struct SwallowCase {
+    int grunts;
+    bool bursts;
+};
+
+class BlackHoleSwallow : public WorldFixture, public ::testing::WithParamInterface<SwallowCase> {};
+
+TEST_P(BlackHoleSwallow, GrowsAndBurstsIntoTenProtosAtFourteen) {
+    const SwallowCase c = GetParam();
+    NewGame();
+    Enemy& h = world.Spawn(EnemyKind::BlackHole, {0, 20}, 0);
+    for (int i = 0; i < c.grunts; ++i) world.Spawn(EnemyKind::Grunt, {0, 20}, 0);
+    // One grunt still spawning inside the hole is left alone.
+    Enemy& late = world.Spawn(EnemyKind::Grunt, {0, 20}, 10);
+    Join();
+    h.Active = true;
+    RunQuiet(1);
+    EXPECT_EQ(world.Score, 0) << "swallowing scores nothing";
+    EXPECT_FALSE(late.Dead);
+    if (!c.bursts) {
+        EXPECT_EQ(h.Absorbed, c.grunts);
+        EXPECT_FLOAT_EQ(h.Radius, 1.7f + 0.07f * c.grunts);
+        EXPECT_EQ(h.Hp, 18 + 2 * c.grunts);
+        EXPECT_EQ(world.CountOf(EnemyKind::Grunt), 1);
+        EXPECT_EQ(Count(Sfx::BigExplode), 0);
+        return;
+    }
+    EXPECT_EQ(Count(Sfx::BigExplode), 1);
+    EXPECT_EQ(world.CountOf(EnemyKind::BlackHole), 0);
+    EXPECT_EQ(world.CountOf(EnemyKind::Proto), 10);
+    EXPECT_FLOAT_EQ(h.Radius, 1.7f + 0.07f * static_cast<float>(std::min(c.grunts, 20)));
+    if (c.grunts == 14) {
+        EXPECT_FLOAT_EQ(h.Radius, 2.68f);
+    }
+    for (const Enemy* e : world.Enemies) {
+        if (e->Kind != EnemyKind::Proto) continue;
+        EXPECT_NEAR(e->Vel.Magnitude(), 20.0f, 1e-3f);
+        EXPECT_FLOAT_EQ(e->SpawnLeft, 0.15f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, BlackHoleSwallow,
+                         ::testing::Values(SwallowCase{1, false}, SwallowCase{13, false}, SwallowCase{14, true},
+                                           SwallowCase{16, true}));
+
+} // namespace
+} // namespace Orvex::Game::Testing
