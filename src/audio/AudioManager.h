@@ -1,0 +1,87 @@
+#pragma once
+// Plays the rendered sounds: 24 effect voices in strict rotation, a looping
+// music voice and a looping hum voice.
+//
+// Policy: nothing here fails loudly. Effects asked for too soon after their
+// previous start are dropped; without an output device every call still runs
+// (voices rotate, intervals hold) and nothing is heard. Mute works through the
+// listener's global volume, so each voice keeps its own volume.
+// Construction renders every effect and the hum at once; the music renders one
+// bar per Update, and is ready after 17 Updates.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "audio/Music.h"
+#include "game/Sfx.h"
+#include "platform/Platform.h"
+
+namespace Orvex::Audio {
+
+class AudioManager {
+public:
+    static constexpr int VoiceCount = 24;
+    static constexpr float MusicVolume = 0.42f;
+
+    /// Creates the voices and all effect and hum clips; starts the stepwise music render.
+    /// Both references must outlive the manager.
+    AudioManager(Platform::IAudio& audio, const Platform::ISystem& system);
+    AudioManager(const AudioManager&) = delete;
+    AudioManager& operator=(const AudioManager&) = delete;
+
+    /// Once per frame: advances the music render by one step; makes the music clip when it ends.
+    void Update();
+
+    /// True once every effect clip and the hum clip exist.
+    bool Ready() const { return ready; }
+    /// True once the music has finished rendering and its voice has the clip.
+    bool MusicReady() const { return musicClip != 0; }
+    bool Muted() const { return muted; }
+    /// Sets the listener's global volume to 0 (muted) or 1; voice volumes are left alone.
+    void SetMuted(bool on);
+
+    /// Remembers the wish; once the music exists, starts it (if stopped) or stops it (if playing).
+    void PlayMusic(bool on);
+    /// The music voice's own volume, 0..1 (0.42 at start).
+    void SetMusicVolume(float volume);
+    /// Once per frame: glides the hum towards 0.5 * level (level clamped to 0..1) by at most
+    /// 1.5 per second of the last frame; starts it above 0.001, stops it at or below.
+    void SetHum(float level);
+    /// Starts one effect on the next voice, cutting off whatever that voice played, or drops it
+    /// when it started less than MinInterval(s) seconds ago.
+    void Play(Game::Sfx s);
+    /// Stops all 24 effect voices and silences and stops the hum; the music goes on.
+    void StopAllEffects();
+
+    /// Shortest time in seconds between two starts of `s`; 0 for no limit.
+    static float MinInterval(Game::Sfx s);
+    /// Playback volume of `s`, 0..1.
+    static float Volume(Game::Sfx s);
+
+    /// The voice the next effect will take, 0..23.
+    int NextVoice() const { return next; }
+
+private:
+    void StartMusicWhenWanted();
+
+    Platform::IAudio& audio;
+    const Platform::ISystem& system;
+    std::array<Platform::ClipId, Game::SfxCount> clips{};
+    std::array<std::optional<float>, Game::SfxCount> lastPlayed{};
+    std::array<Platform::SourceId, VoiceCount> voices{};
+    Platform::SourceId music = 0;
+    Platform::SourceId hum = 0;
+    int next = 0;
+    bool muted = false;
+    bool ready = false;
+    bool wantMusic = false;
+    Platform::ClipId musicClip = 0;
+    std::vector<float> musicBuffer;
+    Music::Routine musicRender;
+    std::minstd_rand pitchRandom;
+};
+
+} // namespace Orvex::Audio
