@@ -1,0 +1,262 @@
+#include "platform/sdl/SdlGraphics.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "platform/sdl/Resources.h"
+
+namespace Orvex::Platform::Sdl {
+
+namespace {
+
+constexpr const char* DesktopPrefix = "#version 330 core\n";
+constexpr const char* EsPrefix = "#version 300 es\nprecision highp float;\n";
+
+GLuint Compile(GLenum stage, const char* prefix, std::string_view body) {
+    GLuint s = glCreateShader(stage);
+    const char* parts[2] = {prefix, body.data()};
+    const GLint lengths[2] = {static_cast<GLint>(std::string_view(prefix).size()), static_cast<GLint>(body.size())};
+    glShaderSource(s, 2, parts, lengths);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (ok) return s;
+    char log[2048] = {};
+    glGetShaderInfoLog(s, sizeof log - 1, nullptr, log);
+    std::fprintf(stderr, "orvex: the line shader's %s stage does not compile:\n%s\n",
+                 stage == GL_VERTEX_SHADER ? "vertex" : "fragment", log);
+    glDeleteShader(s);
+    return 0;
+}
+
+} // namespace
+
+SdlGraphics::SdlGraphics(bool gles_) : gles(gles_) {
+    cameras.reserve(8);
+    pending.reserve(64);
+    order.reserve(16);
+    batch.reserve(64);
+}
+
+SdlGraphics::~SdlGraphics() {
+    for (Mesh& m : meshes)
+        if (m.Alive) {
+            glDeleteVertexArrays(1, &m.Vao);
+            glDeleteBuffers(1, &m.Vbo);
+            glDeleteBuffers(1, &m.Ebo);
+        }
+    if (line.Handle) glDeleteProgram(line.Handle);
+}
+
+void SdlGraphics::SetDrawableSize(int w, int h) {
+    width = std::max(0, w);
+    height = std::max(0, h);
+}
+
+float SdlGraphics::Aspect() const {
+    return static_cast<float>(std::max(1, width)) / static_cast<float>(std::max(1, height));
+}
+
+bool SdlGraphics::BuildLineProgram() {
+    if (line.Handle) return true;
+    if (lineFailed) return false;
+    const char* prefix = gles ? EsPrefix : DesktopPrefix;
+    GLuint vs = Compile(GL_VERTEX_SHADER, prefix, Resources::LineVertexShader());
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, prefix, Resources::LineFragmentShader());
+    GLuint p = 0;
+    if (vs && fs) {
+        p = glCreateProgram();
+        glAttachShader(p, vs);
+        glAttachShader(p, fs);
+        // Fixed locations for hosts whose GLSL ignores layout qualifiers on inputs.
+        glBindAttribLocation(p, 0, "aPos");
+        glBindAttribLocation(p, 1, "aColor");
+        glBindAttribLocation(p, 2, "aUv");
+        glLinkProgram(p);
+        GLint ok = 0;
+        glGetProgramiv(p, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char log[2048] = {};
+            glGetProgramInfoLog(p, sizeof log - 1, nullptr, log);
+            std::fprintf(stderr, "orvex: the line shader does not link:\n%s\n", log);
+            glDeleteProgram(p);
+            p = 0;
+        }
+    }
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    if (!p) {
+        lineFailed = true;
+        return false;
+    }
+    line.Handle = p;
+    line.ViewProj = glGetUniformLocation(p, "uViewProj");
+    return true;
+}
+
+MaterialId SdlGraphics::CreateMaterial(std::string_view shaderName) {
+    if (shaderName != "OrvexLine") {
+        std::fprintf(stderr, "orvex: no shader named \"%.*s\"\n", static_cast<int>(shaderName.size()),
+                     shaderName.data());
+        return 0;
+    }
+    if (!BuildLineProgram()) return 0;
+    materials.push_back(0);
+    return static_cast<MaterialId>(materials.size());
+}
+
+SdlGraphics::Mesh* SdlGraphics::Find(MeshId id) {
+    if (id == 0 || id > meshes.size() || !meshes[id - 1].Alive) return nullptr;
+    return &meshes[id - 1];
+}
+
+MeshId SdlGraphics::CreateMesh(std::string_view, const VertexLayout& layout, int vertexCapacity,
+                               std::span<const uint32_t> indices) {
+    Mesh m;
+    m.VertexCapacity = std::max(0, vertexCapacity);
+    m.Stride = std::max(0, layout.Stride);
+    m.IndexCapacity = static_cast<int>(indices.size());
+
+    // An index past the vertex buffer would make the GPU read outside it: such indices draw vertex 0.
+    std::vector<uint32_t> safe;
+    std::span<const uint32_t> use = indices;
+    const auto bad = [&](uint32_t i) { return i >= static_cast<uint32_t>(m.VertexCapacity); };
+    if (std::any_of(indices.begin(), indices.end(), bad)) {
+        std::fprintf(stderr, "orvex: mesh indices beyond its %d vertices were replaced by 0\n", m.VertexCapacity);
+        safe.assign(indices.begin(), indices.end());
+        std::replace_if(safe.begin(), safe.end(), bad, 0u);
+        use = safe;
+    }
+
+    glGenVertexArrays(1, &m.Vao);
+    glGenBuffers(1, &m.Vbo);
+    glGenBuffers(1, &m.Ebo);
+    glBindVertexArray(m.Vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.Vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.VertexCapacity) * m.Stride, nullptr, GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.Ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(use.size_bytes()), use.data(), GL_STATIC_DRAW);
+    for (GLuint i = 0; i < layout.Attributes.size(); ++i) {
+        const VertexAttribute& a = layout.Attributes[i];
+        if (a.Components <= 0) continue;
+        glEnableVertexAttribArray(i);
+        glVertexAttribPointer(i, std::min(a.Components, 4), GL_FLOAT, GL_FALSE, m.Stride,
+                              reinterpret_cast<const void*>(static_cast<uintptr_t>(a.Offset)));
+    }
+    glBindVertexArray(0);
+    m.Alive = true;
+    meshes.push_back(m);
+    return static_cast<MeshId>(meshes.size());
+}
+
+void SdlGraphics::UpdateMesh(MeshId id, const void* vertices, int vertexCount, int indexCount) {
+    Mesh* m = Find(id);
+    if (!m) return;
+    vertexCount = std::clamp(vertexCount, 0, m->VertexCapacity);
+    m->IndexCount = std::clamp(indexCount, 0, m->IndexCapacity);
+    if (vertexCount == 0 || !vertices) return;
+    glBindBuffer(GL_ARRAY_BUFFER, m->Vbo);
+    // Orphan the old storage so the driver need not wait for last frame's draw.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->VertexCapacity) * m->Stride, nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexCount) * m->Stride, vertices);
+}
+
+void SdlGraphics::DrawMesh(MeshId id, MaterialId material, const Camera& camera, int layer) {
+    if (!Find(id) || material == 0 || material > materials.size()) return;
+    pending.push_back({id, material, &camera, layer});
+}
+
+void SdlGraphics::DestroyMesh(MeshId id) {
+    Mesh* m = Find(id);
+    if (!m) return;
+    glDeleteVertexArrays(1, &m->Vao);
+    glDeleteBuffers(1, &m->Vbo);
+    glDeleteBuffers(1, &m->Ebo);
+    *m = Mesh{};
+}
+
+void SdlGraphics::AddCamera(const Camera& camera) {
+    if (std::find(cameras.begin(), cameras.end(), &camera) == cameras.end()) cameras.push_back(&camera);
+}
+
+void SdlGraphics::RemoveCamera(const Camera& camera) {
+    cameras.erase(std::remove(cameras.begin(), cameras.end(), &camera), cameras.end());
+    // A removed camera may be destroyed before the frame ends; its draws must not outlive it.
+    pending.erase(std::remove_if(pending.begin(), pending.end(), [&](const Draw& d) { return d.Cam == &camera; }),
+                  pending.end());
+}
+
+void SdlGraphics::ViewProjection(const Camera& c, float m[16]) const {
+    const float h = c.OrthoHalfHeight > 0 ? c.OrthoHalfHeight : 1.0f;
+    const float sx = 1.0f / (h * Aspect());
+    const float sy = 1.0f / h;
+    const float depth = c.Far > c.Near ? c.Far - c.Near : 1.0f;
+    const float sz = 2.0f / depth;
+    std::fill(m, m + 16, 0.0f);
+    m[0] = sx;
+    m[5] = sy;
+    m[10] = sz;
+    m[12] = -sx * c.Position.x;
+    m[13] = -sy * c.Position.y;
+    m[14] = -sz * (c.Position.z + c.Near) - 1.0f;
+    m[15] = 1.0f;
+}
+
+Vector2 SdlGraphics::WorldToScreen(const Camera& camera, Vector3 world) const {
+    float m[16];
+    ViewProjection(camera, m);
+    const float nx = m[0] * world.x + m[12];
+    const float ny = m[5] * world.y + m[13];
+    return {(nx * 0.5f + 0.5f) * static_cast<float>(width), (ny * 0.5f + 0.5f) * static_cast<float>(height)};
+}
+
+void SdlGraphics::Render() {
+    if (width <= 0 || height <= 0) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+
+    order.assign(cameras.begin(), cameras.end());
+    for (const Draw& d : pending)
+        if (std::find(order.begin(), order.end(), d.Cam) == order.end()) order.push_back(d.Cam);
+    std::stable_sort(order.begin(), order.end(), [](const Camera* a, const Camera* b) { return a->Depth < b->Depth; });
+    if (order.empty()) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
+
+    for (const Camera* cam : order) {
+        GLbitfield mask = 0;
+        if (cam->ClearColor) {
+            glClearColor(cam->Background.r, cam->Background.g, cam->Background.b, cam->Background.a);
+            mask |= GL_COLOR_BUFFER_BIT;
+        }
+        if (cam->ClearDepth) mask |= GL_DEPTH_BUFFER_BIT;
+        if (mask) glClear(mask);
+
+        batch.clear();
+        for (const Draw& d : pending)
+            if (d.Cam == cam) batch.push_back(d);
+        if (batch.empty() || !line.Handle) continue;
+        std::stable_sort(batch.begin(), batch.end(), [](const Draw& a, const Draw& b) { return a.Layer < b.Layer; });
+        float vp[16];
+        ViewProjection(*cam, vp);
+        glUseProgram(line.Handle);
+        glUniformMatrix4fv(line.ViewProj, 1, GL_FALSE, vp);
+        for (const Draw& d : batch) {
+            const Mesh* m = Find(d.Mesh);
+            if (!m || m->IndexCount == 0) continue;
+            glBindVertexArray(m->Vao);
+            glDrawElements(GL_TRIANGLES, m->IndexCount, GL_UNSIGNED_INT, nullptr);
+        }
+    }
+    glBindVertexArray(0);
+    glUseProgram(0);
+}
+
+} // namespace Orvex::Platform::Sdl

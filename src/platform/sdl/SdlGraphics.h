@@ -1,0 +1,79 @@
+#pragma once
+// IGraphics on an OpenGL 3.3 core (or GLES 3.0) context, through libepoxy.
+// Needs the context current for its whole life.
+//
+// Lines are drawn the way the line shader expects: additive blending
+// (GL_ONE, GL_ONE), no depth test, no culling. Cameras are drawn in depth
+// order; draws to a camera that was never registered are drawn too, in the
+// same order.
+
+#include <epoxy/gl.h>
+
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace Orvex::Platform::Sdl {
+
+class SdlGraphics final : public IGraphics {
+public:
+    /// `gles`: the context is GLES 3.0, so shaders get the ES version line.
+    explicit SdlGraphics(bool gles);
+    ~SdlGraphics() override;
+    SdlGraphics(const SdlGraphics&) = delete;
+    SdlGraphics& operator=(const SdlGraphics&) = delete;
+
+    /// The drawable's size in pixels, set by the platform before drawing.
+    void SetDrawableSize(int width, int height);
+    /// Clears and draws every camera and this frame's meshes into the current framebuffer.
+    void Render();
+    /// Forgets this frame's draws.
+    void DropFrame() { pending.clear(); }
+    /// Column-major view-projection of `camera` at this drawable's aspect.
+    void ViewProjection(const Camera& camera, float out[16]) const;
+
+    MaterialId CreateMaterial(std::string_view shaderName) override;
+    MeshId CreateMesh(std::string_view name, const VertexLayout& layout, int vertexCapacity,
+                      std::span<const uint32_t> indices) override;
+    void UpdateMesh(MeshId mesh, const void* vertices, int vertexCount, int indexCount) override;
+    void DrawMesh(MeshId mesh, MaterialId material, const Camera& camera, int layer) override;
+    void DestroyMesh(MeshId mesh) override;
+    void AddCamera(const Camera& camera) override;
+    void RemoveCamera(const Camera& camera) override;
+    /// Uses the drawable's aspect, as drawing does.
+    Vector2 WorldToScreen(const Camera& camera, Vector3 world) const override;
+
+private:
+    struct Mesh {
+        GLuint Vao = 0, Vbo = 0, Ebo = 0;
+        int VertexCapacity = 0, IndexCapacity = 0, IndexCount = 0, Stride = 0;
+        bool Alive = false;
+    };
+    struct Draw {
+        MeshId Mesh;
+        MaterialId Material;
+        const Camera* Cam;
+        int Layer;
+    };
+    struct Program {
+        GLuint Handle = 0;
+        GLint ViewProj = -1;
+    };
+
+    Mesh* Find(MeshId id);
+    bool BuildLineProgram();
+    float Aspect() const;
+
+    bool gles;
+    int width = 1, height = 1;
+    Program line;
+    bool lineFailed = false;
+    std::vector<int> materials; ///< MaterialId n uses program materials[n - 1] (0: the line program)
+    std::vector<Mesh> meshes;   ///< MeshId n is meshes[n - 1]
+    std::vector<const Camera*> cameras;
+    std::vector<Draw> pending;
+    std::vector<const Camera*> order; ///< scratch, reserved
+    std::vector<Draw> batch;          ///< scratch, reserved
+};
+
+} // namespace Orvex::Platform::Sdl

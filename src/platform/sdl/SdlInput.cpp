@@ -1,0 +1,279 @@
+#include "platform/sdl/SdlInput.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Orvex::Platform::Sdl {
+
+namespace {
+
+// Movement keys by position (scancode), so WASD stays WASD on any layout;
+// the mnemonic keys (P, Q, M) by the letter printed on them (keycode).
+std::optional<Key> MapKey(const SDL_Keysym& k) {
+    switch (k.scancode) {
+    case SDL_SCANCODE_W: return Key::W;
+    case SDL_SCANCODE_A: return Key::A;
+    case SDL_SCANCODE_S: return Key::S;
+    case SDL_SCANCODE_D: return Key::D;
+    case SDL_SCANCODE_UP: return Key::Up;
+    case SDL_SCANCODE_DOWN: return Key::Down;
+    case SDL_SCANCODE_LEFT: return Key::Left;
+    case SDL_SCANCODE_RIGHT: return Key::Right;
+    case SDL_SCANCODE_SPACE: return Key::Space;
+    case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
+    case SDL_SCANCODE_RSHIFT: return Key::RightShift;
+    case SDL_SCANCODE_RETURN: return Key::Enter;
+    case SDL_SCANCODE_KP_ENTER: return Key::KeypadEnter;
+    case SDL_SCANCODE_ESCAPE: return Key::Escape;
+    default: break;
+    }
+    switch (k.sym) {
+    case SDLK_p: return Key::P;
+    case SDLK_q: return Key::Q;
+    case SDLK_m: return Key::M;
+    default: return std::nullopt;
+    }
+}
+
+std::optional<PadButton> MapPadButton(uint8_t b) {
+    switch (b) {
+    case SDL_CONTROLLER_BUTTON_A: return PadButton::South;
+    case SDL_CONTROLLER_BUTTON_B: return PadButton::East;
+    case SDL_CONTROLLER_BUTTON_X: return PadButton::West;
+    case SDL_CONTROLLER_BUTTON_Y: return PadButton::North;
+    case SDL_CONTROLLER_BUTTON_START: return PadButton::Start;
+    case SDL_CONTROLLER_BUTTON_BACK: return PadButton::Select;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadButton::LeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadButton::RightShoulder;
+    default: return std::nullopt;
+    }
+}
+
+int DpadSlot(uint8_t b) {
+    switch (b) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return 0;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return 1;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return 2;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return 3;
+    default: return -1;
+    }
+}
+
+float Axis(SDL_GameController* c, SDL_GameControllerAxis a) {
+    return std::clamp(static_cast<float>(SDL_GameControllerGetAxis(c, a)) / 32767.0f, -1.0f, 1.0f);
+}
+
+// SDL's stick y grows downward; ours grows upward.
+Vector2 Stick(SDL_GameController* c, SDL_GameControllerAxis x, SDL_GameControllerAxis y) {
+    return {Axis(c, x), -Axis(c, y)};
+}
+
+void Merge(ButtonState& into, const ButtonState& b) {
+    into.Held = into.Held || b.Held;
+    into.Pressed = into.Pressed || b.Pressed;
+}
+
+} // namespace
+
+Vector2 PixelMapping::FromWindow(float x, float y) const {
+    const float sx = static_cast<float>(DrawableWidth) / static_cast<float>(std::max(1, WindowWidth));
+    const float sy = static_cast<float>(DrawableHeight) / static_cast<float>(std::max(1, WindowHeight));
+    return {x * sx, static_cast<float>(DrawableHeight) - y * sy};
+}
+
+Vector2 PixelMapping::FromNormalized(float x, float y) const {
+    return {x * static_cast<float>(DrawableWidth), (1.0f - y) * static_cast<float>(DrawableHeight)};
+}
+
+SdlInput::SdlInput() {
+    pads.reserve(8);
+    hasTouch = SDL_GetNumTouchDevices() > 0;
+}
+
+SdlInput::~SdlInput() { CloseAll(); }
+
+void SdlInput::CloseAll() {
+    for (Pad& p : pads)
+        if (p.Controller) SDL_GameControllerClose(p.Controller);
+    pads.clear();
+}
+
+void SdlInput::Press(ButtonState& b, bool down) {
+    if (down && !b.Held) b.Pressed = true;
+    b.Held = down;
+}
+
+void SdlInput::BeginFrame() {
+    for (ButtonState& k : keyboard.Keys) k.Pressed = false;
+    keyboard.AnyPressed = false;
+    mouse.Left.Pressed = mouse.Right.Pressed = false;
+    for (Pad& p : pads) {
+        for (ButtonState& b : p.Buttons) b.Pressed = false;
+        for (ButtonState& b : p.Dpad) b.Pressed = false;
+    }
+    // Fingers that ended last frame leave the list; the rest hold still until they move.
+    int kept = 0;
+    for (int i = 0; i < touches.Count; ++i) {
+        Touch t = touches.Touches[i];
+        Finger f = fingers[i];
+        if (t.Phase == TouchPhase::Ended || t.Phase == TouchPhase::Canceled) continue;
+        if (f.UpPending) {
+            t.Phase = TouchPhase::Ended;
+            t.Position = f.UpPosition;
+            f.UpPending = false;
+        } else {
+            t.Phase = TouchPhase::Stationary;
+        }
+        touches.Touches[kept] = t;
+        fingers[kept] = f;
+        ++kept;
+    }
+    touches.Count = kept;
+}
+
+void SdlInput::HandleKey(const SDL_KeyboardEvent& e) {
+    const bool down = e.type == SDL_KEYDOWN;
+    if (down && !e.repeat) keyboard.AnyPressed = true;
+    if (auto k = MapKey(e.keysym)) Press(keyboard[*k], down);
+}
+
+int SdlInput::FindFinger(SDL_TouchID device, SDL_FingerID finger) const {
+    for (int i = 0; i < touches.Count; ++i) {
+        const Touch& t = touches.Touches[i];
+        if (fingers[i].Device == device && fingers[i].Sdl == finger && !fingers[i].UpPending &&
+            t.Phase != TouchPhase::Ended && t.Phase != TouchPhase::Canceled)
+            return i;
+    }
+    return -1;
+}
+
+void SdlInput::HandleFinger(const SDL_TouchFingerEvent& e, const PixelMapping& map) {
+    hasTouch = true;
+    const Vector2 p = map.FromNormalized(e.x, e.y);
+    const int i = FindFinger(e.touchId, e.fingerId);
+    if (e.type == SDL_FINGERDOWN) {
+        if (i >= 0 || touches.Count == TouchscreenState::MaxTouches) return; // full: extra fingers are ignored
+        touches.Touches[touches.Count] = {nextFingerId++, TouchPhase::Began, p};
+        fingers[touches.Count] = {e.touchId, e.fingerId, false, {}};
+        ++touches.Count;
+        if (nextFingerId < 0) nextFingerId = 0;
+        return;
+    }
+    if (i < 0) return;
+    Touch& t = touches.Touches[i];
+    if (e.type == SDL_FINGERMOTION) {
+        if (t.Phase != TouchPhase::Began) t.Phase = TouchPhase::Moved;
+        t.Position = p;
+    } else if (t.Phase == TouchPhase::Began) {
+        fingers[i].UpPending = true;
+        fingers[i].UpPosition = p;
+    } else {
+        t.Phase = TouchPhase::Ended;
+        t.Position = p;
+    }
+}
+
+void SdlInput::OpenPad(int deviceIndex) {
+    if (!SDL_IsGameController(deviceIndex)) return;
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    if (id < 0 || FindPad(id)) return;
+    SDL_GameController* c = SDL_GameControllerOpen(deviceIndex);
+    if (!c) return;
+    Pad p;
+    p.Controller = c;
+    p.Id = id;
+    pads.push_back(p);
+}
+
+void SdlInput::ClosePad(SDL_JoystickID id) {
+    auto it = std::find_if(pads.begin(), pads.end(), [id](const Pad& p) { return p.Id == id; });
+    if (it == pads.end()) return;
+    SDL_GameControllerClose(it->Controller);
+    pads.erase(it);
+}
+
+SdlInput::Pad* SdlInput::FindPad(SDL_JoystickID id) {
+    for (Pad& p : pads)
+        if (p.Id == id) return &p;
+    return nullptr;
+}
+
+void SdlInput::Handle(const SDL_Event& e, const PixelMapping& map) {
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: HandleKey(e.key); break;
+    case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break; // touches are reported as touches only
+        mouse.Position = map.FromWindow(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;
+        mouse.Position = map.FromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+        const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        if (e.button.button == SDL_BUTTON_LEFT) Press(mouse.Left, down);
+        if (e.button.button == SDL_BUTTON_RIGHT) Press(mouse.Right, down);
+        break;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: HandleFinger(e.tfinger, map); break;
+    case SDL_CONTROLLERDEVICEADDED: OpenPad(e.cdevice.which); break;
+    case SDL_CONTROLLERDEVICEREMOVED: ClosePad(e.cdevice.which); break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        if (Pad* p = FindPad(e.cbutton.which)) {
+            const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+            if (auto b = MapPadButton(e.cbutton.button)) Press(p->Buttons[static_cast<size_t>(*b)], down);
+            if (int d = DpadSlot(e.cbutton.button); d >= 0) Press(p->Dpad[static_cast<size_t>(d)], down);
+        }
+        break;
+    case SDL_CONTROLLERAXISMOTION:
+        if (Pad* p = FindPad(e.caxis.which)) {
+            PadButton b;
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) b = PadButton::LeftTrigger;
+            else if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) b = PadButton::RightTrigger;
+            else break;
+            ButtonState& s = p->Buttons[static_cast<size_t>(b)];
+            const float v = static_cast<float>(e.caxis.value) / 32767.0f;
+            // Hysteresis, so a trigger resting near the threshold does not chatter.
+            if (v >= TriggerDown) Press(s, true);
+            else if (v < TriggerUp) Press(s, false);
+        }
+        break;
+    default: break;
+    }
+}
+
+void SdlInput::EndEvents() {
+    gamepad = {};
+    float best = -1;
+    // Several pads act as one: buttons are combined, the sticks come from the most deflected pad.
+    for (const Pad& p : pads) {
+        for (size_t i = 0; i < p.Buttons.size(); ++i) Merge(gamepad.Buttons[i], p.Buttons[i]);
+        const Vector2 l = Stick(p.Controller, SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY);
+        const Vector2 r = Stick(p.Controller, SDL_CONTROLLER_AXIS_RIGHTX, SDL_CONTROLLER_AXIS_RIGHTY);
+        const float m = l.SqrMagnitude() + r.SqrMagnitude();
+        if (m > best) {
+            best = m;
+            gamepad.LeftStick = l;
+            gamepad.RightStick = r;
+        }
+        if (p.Dpad[0].Held) gamepad.Dpad.y = 1;
+        if (p.Dpad[1].Held) gamepad.Dpad.y = gamepad.Dpad.y > 0 ? 0 : -1;
+        if (p.Dpad[2].Held) gamepad.Dpad.x = -1;
+        if (p.Dpad[3].Held) gamepad.Dpad.x = gamepad.Dpad.x < 0 ? 0 : 1;
+    }
+}
+
+void SdlInput::LoseFocus() {
+    for (ButtonState& k : keyboard.Keys) k.Held = false;
+    mouse.Left.Held = mouse.Right.Held = false;
+    for (int i = 0; i < touches.Count; ++i) {
+        Touch& t = touches.Touches[i];
+        if (t.Phase != TouchPhase::Ended) t.Phase = TouchPhase::Canceled;
+        fingers[i].UpPending = false;
+    }
+}
+
+} // namespace Orvex::Platform::Sdl

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cctype>
+
+#include "SdlTestSupport.h"
+
+using namespace Orvex::Platform;
+
+namespace {
+
+struct Vertex {
+    float x, y, z;
+    float r, g, b, a;
+    float u0, u1, u2, u3;
+};
+static_assert(sizeof(Vertex) == 44);
+
+constexpr VertexLayout Layout{{{{3, 0}, {4, 12}, {4, 28}}}, 44};
+constexpr std::array<uint32_t, 6> QuadIndices{0, 1, 2, 0, 2, 3};
+
+// A quad whose every fragment sits on the line's centre: the shader gives the full vertex colour.
+std::array<Vertex, 4> Quad(float x0, float y0, float x1, float y1, Color c) {
+    auto v = [&](float x, float y) { return Vertex{x, y, 0, c.r, c.g, c.b, c.a, 0, 0, 0, 0.25f}; };
+    return {v(x0, y0), v(x0, y1), v(x1, y1), v(x1, y0)};
+}
+
+struct Image {
+    std::vector<uint8_t> Rgba;
+    int Width = 0, Height = 0;
+    std::array<int, 4> At(int x, int y) const { // y from the top
+        const uint8_t* p = &Rgba[(static_cast<size_t>(y) * Width + x) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+};
+
+void ExpectColor(const Image& img, int x, int y, std::array<int, 3> rgb) {
+    auto px = img.At(x, y);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(px[i], rgb[i], 2) << "pixel " << x << "," << y << " channel " << i;
+}
+
+class SdlGraphicsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        platform = OrvexTest::OpenOffscreen(64, 48, &why);
+        ORVEX_REQUIRE_PLATFORM(platform, why);
+        material = platform->Graphics().CreateMaterial("OrvexLine");
+        ASSERT_NE(material, 0u) << "the embedded line shader must compile and link";
+    }
+    Image Capture() {
+        Image img;
+        EXPECT_TRUE(platform->Capture(img.Rgba, img.Width, img.Height));
+        return img;
+    }
+    std::unique_ptr<Sdl::SdlPlatform> platform;
+    MaterialId material = 0;
+};
+
+} // namespace
+
+TEST_F(SdlGraphicsTest, ContextIsGl33CoreOrBetter) {
+    EXPECT_EQ(platform->System().ScreenWidth(), 64);
+    EXPECT_EQ(platform->System().ScreenHeight(), 48);
+    const std::string ctx = platform->ContextDescription();
+    EXPECT_TRUE(ctx.ends_with(" core")) << ctx;
+    EXPECT_GE(std::stod(ctx), 3.3) << ctx;
+}
+
+TEST_F(SdlGraphicsTest, QuadThroughLineShaderReadsBackUprightAndWhereProjected) {
+    IGraphics& g = platform->Graphics();
+    Camera cam;
+    cam.OrthoHalfHeight = 1;
+    cam.Background = {0, 0, 0.2f, 1};
+    g.AddCamera(cam);
+    // A quad in the top-left quarter of the view (the view is 8/3 wide, 2 high).
+    auto quad = Quad(-1.2f, 0.2f, -0.2f, 0.9f, {1, 0.5f, 0.25f, 1});
+    MeshId mesh = g.CreateMesh("quad", Layout, 4, QuadIndices);
+    g.UpdateMesh(mesh, quad.data(), 4, 6);
+    g.DrawMesh(mesh, material, cam, 0);
+    Image img = Capture();
+    ASSERT_EQ(img.Width, 64);
+    ASSERT_EQ(img.Height, 48);
+
+    // WorldToScreen gives pixels from the bottom-left; the image runs from the top.
+    Vector2 inside = g.WorldToScreen(cam, {-0.7f, 0.55f, 0});
+    EXPECT_NEAR(inside.x, (-0.7f / (4.0f / 3.0f) * 0.5f + 0.5f) * 64, 0.01f);
+    EXPECT_NEAR(inside.y, (0.55f * 0.5f + 0.5f) * 48, 0.01f);
+    // Additive blending: the quad adds onto the background.
+    ExpectColor(img, static_cast<int>(inside.x), 47 - static_cast<int>(inside.y), {255, 128, 115});
+    ExpectColor(img, 8, 4, {255, 128, 115}); // near the top-left corner...
+    ExpectColor(img, 8, 44, {0, 0, 51});    // ...but not near the bottom-left: rows are not flipped twice
+    ExpectColor(img, 60, 4, {0, 0, 51});
+
+    // Capture dropped the frame's draws: the next image is background only.
+    Image empty = Capture();
+    ExpectColor(empty, static_cast<int>(inside.x), 47 - static_cast<int>(inside.y), {0, 0, 51});
+}
+
+TEST_F(SdlGraphicsTest, CamerasDrawInDepthOrderAndAddUp) {
+    IGraphics& g = platform->Graphics();
+    Camera hud; // registered first but drawn second
+    hud.OrthoHalfHeight = 1;
+    hud.Depth = 1;
+    hud.ClearColor = false;
+    Camera world;
+    world.OrthoHalfHeight = 1;
+    world.Background = {0.1f, 0, 0, 1};
+    g.AddCamera(hud);
+    g.AddCamera(world);
+
+    MeshId a = g.CreateMesh("a", Layout, 4, QuadIndices);
+    MeshId b = g.CreateMesh("b", Layout, 4, QuadIndices);
+    auto red = Quad(-1, -1, 1, 1, {0.5f, 0, 0, 1});
+    auto green = Quad(-1, -1, 0, 1, {0, 0.5f, 0, 0.5f}); // alpha weights the colour
+    g.UpdateMesh(a, red.data(), 4, 6);
+    g.UpdateMesh(b, green.data(), 4, 6);
+    g.DrawMesh(b, material, hud, 0);
+    g.DrawMesh(a, material, world, 0);
+    Image img = Capture();
+    // If the world camera cleared after the HUD drew, the green would be gone.
+    ExpectColor(img, 28, 24, {153, 64, 0}); // 0.1 clear + 0.5 red; 0.5 * 0.5 green, added
+    ExpectColor(img, 36, 24, {153, 0, 0});
+    ExpectColor(img, 2, 24, {26, 0, 0});
+
+    // An index count of 0 draws nothing; a destroyed mesh is skipped.
+    g.UpdateMesh(a, red.data(), 4, 0);
+    g.DrawMesh(a, material, world, 0);
+    g.DestroyMesh(b);
+    g.DrawMesh(b, material, hud, 0);
+    Image cleared = Capture();
+    ExpectColor(cleared, 28, 24, {26, 0, 0});
+}
+
+TEST_F(SdlGraphicsTest, BadMeshInputIsContainedAndSystemAnswers) {
+    IGraphics& g = platform->Graphics();
+    EXPECT_EQ(g.CreateMaterial("NoSuchShader"), 0u);
+    Camera cam;
+    g.AddCamera(cam);
+    // Indices past the vertex buffer must not reach the GPU.
+    const std::array<uint32_t, 6> wild{0, 1, 2, 0, 2, 4000000000u};
+    MeshId m = g.CreateMesh("wild", Layout, 4, wild);
+    auto quad = Quad(-1, -1, 1, 1, {1, 1, 1, 1});
+    g.UpdateMesh(m, quad.data(), 100, 100); // counts clamp to capacity
+    g.UpdateMesh(9999, quad.data(), 4, 6);
+    g.DrawMesh(m, material, cam, 0);
+    g.DrawMesh(m, 0, cam, 0);
+    g.DrawMesh(12345, material, cam, 0);
+    Image img = Capture();
+    EXPECT_EQ(img.Width, 64);
+    g.RemoveCamera(cam);
+
+    ISystem& s = platform->System();
+    EXPECT_EQ(s.LaunchAddress(), "debug=late");
+    ASSERT_TRUE(s.BuildInfo());
+    // "<describe> YYYY-MM-DD"
+    const std::string info(*s.BuildInfo());
+    const size_t space = info.find(' ');
+    ASSERT_NE(space, std::string::npos) << info;
+    EXPECT_GT(space, 0u) << info;
+    const std::string day = info.substr(space + 1);
+    ASSERT_EQ(day.size(), 10u) << info;
+    for (size_t i = 0; i < day.size(); ++i)
+        EXPECT_TRUE(i == 4 || i == 7 ? day[i] == '-' : std::isdigit(static_cast<unsigned char>(day[i]))) << info;
+    EXPECT_EQ(s.SafeArea(), Rect(0, 0, 64, 48));
+    EXPECT_FALSE(s.IsMobile());
+    platform->BeginFrame();
+    EXPECT_EQ(s.FrameTime(), 0.0f) << "the first frame has no previous frame";
+    platform->EndFrame();
+    platform->BeginFrame();
+    EXPECT_GT(s.FrameTime(), 0.0f);
+    EXPECT_GE(s.RealTime(), s.FrameTime());
+    s.RequestQuit();
+    EXPECT_TRUE(platform->BeginFrame().Quit);
+}
+
+TEST(WritePng, WritesAFileAndRejectsBadInput) {
+    const std::string path = testing::TempDir() + "orvex-writepng.png";
+    std::vector<uint8_t> rgba(4 * 3 * 2, 200);
+    EXPECT_TRUE(Sdl::WritePng(path, rgba, 3, 2));
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    unsigned char sig[8] = {};
+    EXPECT_EQ(std::fread(sig, 1, 8, f), 8u);
+    std::fclose(f);
+    EXPECT_EQ(sig[1], 'P');
+    EXPECT_EQ(sig[2], 'N');
+    EXPECT_FALSE(Sdl::WritePng(path, rgba, 4, 2)) << "too few bytes for the size";
+    EXPECT_FALSE(Sdl::WritePng(path, rgba, 0, 2));
+    EXPECT_FALSE(Sdl::WritePng("/no/such/folder/x.png", rgba, 3, 2));
+    std::remove(path.c_str());
+}
