@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/MathX.h"
+#include "platform/headless/HeadlessPlatform.h"
+#include "render/LineBatch.h"
+#include "RenderTestUtil.h"
+
+using Orvex::Core::Color;
+using Orvex::Core::Vector2;
+using Orvex::Core::Vector4;
+using Orvex::Platform::Camera;
+using Orvex::Platform::Headless::HeadlessGraphics;
+using Orvex::Render::LineBatch;
+using Orvex::Render::TestUtil::CappedSegment;
+
+namespace {
+
+constexpr Color White{1, 1, 1, 1};
+constexpr float Eps = 1e-4f;
+
+void ExpectNear(Vector2 got, Vector2 want, float eps = Eps) {
+    EXPECT_NEAR(got.x, want.x, eps);
+    EXPECT_NEAR(got.y, want.y, eps);
+}
+
+struct BatchFixture : ::testing::Test {
+    HeadlessGraphics gfx;
+    Orvex::Platform::MaterialId material = gfx.CreateMaterial("OrvexLine");
+    Camera cam;
+};
+
+} // namespace
+
+TEST_F(BatchFixture, ConstructionCreatesMeshWithQuadIndexPatternOnce) {
+    LineBatch batch(gfx, material, 3);
+    auto* mesh = gfx.Find(batch.Mesh());
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->Name, "LineBatch");
+    EXPECT_EQ(mesh->VertexCapacity, 12);
+    EXPECT_EQ(mesh->Layout.Stride, 44);
+    EXPECT_EQ(mesh->Layout.Attributes[0].Components, 3);
+    EXPECT_EQ(mesh->Layout.Attributes[1].Offset, 12);
+    EXPECT_EQ(mesh->Layout.Attributes[2].Offset, 28);
+    const std::vector<uint32_t> want{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7, 8, 9, 10, 8, 10, 11};
+    EXPECT_EQ(mesh->Indices, want);
+    EXPECT_EQ(mesh->Uploads, 0);
+    EXPECT_EQ(batch.Capacity(), 3);
+    EXPECT_EQ(batch.Count(), 0);
+}
+
+// The worked example: (0,0)→(10,0), width 0.5, Glow 4, so h = 1.
+TEST_F(BatchFixture, LineCornersAndUvMatchWorkedExample) {
+    struct Case {
+        bool caps;
+        Vector2 corners[4];
+        float uvx[4];
+    } cases[] = {
+        {true, {{-1, -1}, {-1, 1}, {11, 1}, {11, -1}}, {-1, -1, 11, 11}},
+        {false, {{0, -1}, {0, 1}, {10, 1}, {10, -1}}, {0, 0, 10, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caps ? "caps" : "no caps");
+        LineBatch batch(gfx, material, 4);
+        batch.Line({0, 0}, {10, 0}, White, 0.5f, c.caps);
+        ASSERT_EQ(batch.Count(), 1);
+        const auto v = batch.Vertices();
+        ASSERT_EQ(v.size(), 4u);
+        const float uvy[4] = {-1, 1, 1, -1};
+        for (int i = 0; i < 4; ++i) {
+            ExpectNear(v[i].pos.XY(), c.corners[i]);
+            EXPECT_EQ(v[i].pos.z, 0.0f);
+            EXPECT_FLOAT_EQ(v[i].uv.x, c.uvx[i]);
+            EXPECT_FLOAT_EQ(v[i].uv.y, uvy[i]);
+            EXPECT_FLOAT_EQ(v[i].uv.z, 10.0f);
+            EXPECT_FLOAT_EQ(v[i].uv.w, 0.25f);
+        }
+    }
+}
+
+TEST_F(BatchFixture, BrightnessAndGlowActWhenLineIsAdded) {
+    LineBatch batch(gfx, material, 4);
+    batch.Brightness = 0.45f;
+    batch.Line({0, 0}, {1, 0}, {1, 0.5f, 0, 0.8f}, 0.5f, true);
+    batch.Brightness = 1;
+    batch.Glow = 2;
+    batch.Line({0, 0}, {1, 0}, {1, 0.5f, 0, 0.8f}, 0.5f, true);
+    const auto v = batch.Vertices();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(v[i].color.r, 0.45f);
+        EXPECT_FLOAT_EQ(v[i].color.g, 0.225f);
+        EXPECT_FLOAT_EQ(v[i].color.b, 0.0f);
+        EXPECT_FLOAT_EQ(v[i].color.a, 0.8f);
+        EXPECT_FLOAT_EQ(v[i].uv.w, 0.25f);
+    }
+    EXPECT_FLOAT_EQ(v[4].color.r, 1.0f);
+    EXPECT_FLOAT_EQ(v[4].uv.w, 0.5f);
+    EXPECT_NEAR(v[5].pos.y, 0.5f, Eps);  // h = 0.5 * 0.5 * 2
+}
+
+TEST_F(BatchFixture, FullBatchDropsLaterLinesAndKeepsEarlierOnes) {
+    LineBatch batch(gfx, material, 3);
+    for (int i = 0; i < 5; ++i) batch.Line({0, float(i)}, {1, float(i)}, White, 0.5f, false);
+    EXPECT_EQ(batch.Count(), 3);
+    ASSERT_EQ(batch.Vertices().size(), 12u);
+    EXPECT_NEAR(batch.Vertices()[8].pos.y, 2 - 1.0f, Eps);  // third line, right-hand corner
+    batch.Clear();
+    EXPECT_EQ(batch.Count(), 0);
+    batch.Line({0, 7}, {1, 7}, White, 0.5f, false);
+    EXPECT_EQ(batch.Count(), 1);
+}
+
+TEST_F(BatchFixture, SubmitUploadsUsedVerticesAndDrawsOnceOnlyWhenNotEmpty) {
+    LineBatch batch(gfx, material, 8);
+    batch.Line({0, 0}, {10, 0}, White, 0.5f, true);
+    batch.Circle({0, 0}, 2, White, 0.1f, 3, 0);
+    batch.Submit(cam, 5);
+    auto* mesh = gfx.Find(batch.Mesh());
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->VertexCount, 16);
+    EXPECT_EQ(mesh->IndexCount, 24);
+    EXPECT_EQ(std::memcmp(mesh->Vertices.data(), batch.Vertices().data(), 16 * sizeof(LineBatch::Vertex)), 0);
+    ASSERT_EQ(gfx.Pending.size(), 1u);
+    EXPECT_EQ(gfx.Pending[0].Material, material);
+    EXPECT_EQ(gfx.Pending[0].Cam, &cam);
+    EXPECT_EQ(gfx.Pending[0].Layer, 5);
+    EXPECT_EQ(gfx.Pending[0].IndexCount, 24);
+    gfx.Present();
+
+    batch.Clear();
+    batch.Submit(cam, 0);
+    EXPECT_EQ(mesh->Uploads, 2);
+    EXPECT_EQ(mesh->IndexCount, 0);
+    EXPECT_TRUE(gfx.Pending.empty());
+}
+
+TEST_F(BatchFixture, ShapeClosesOnlyOutlinesOfThreeOrMorePoints) {
+    const Vector2 pts[] = {{1, 0}, {0, 1}, {-1, 0}};
+    struct Case {
+        size_t points;
+        bool closed;
+        int lines;
+    } cases[] = {{0, true, 0}, {1, true, 0}, {2, true, 1}, {2, false, 1}, {3, true, 3}, {3, false, 2}};
+    for (const Case& c : cases) {
+        LineBatch batch(gfx, material, 8);
+        batch.Shape(std::span(pts, c.points), {0, 0}, 0, 1.0f, White, 0.1f, c.closed);
+        EXPECT_EQ(batch.Count(), c.lines) << c.points << " points, closed " << c.closed;
+    }
+}
+
+TEST_F(BatchFixture, ShapeScalesInOwnAxesThenRotatesThenTranslates) {
+    const Vector2 pts[] = {{1, 0}, {0, 1}};
+    const float quarter = Orvex::Core::MathX::Pi / 2;
+    LineBatch batch(gfx, material, 4);
+    batch.Shape(pts, {10, 5}, quarter, 2.0f, White, 0.1f, false);
+    batch.Shape(pts, {10, 5}, quarter, Vector2{3, 0.5f}, White, 0.1f, false);
+    ASSERT_EQ(batch.Count(), 2);
+    auto s = CappedSegment(batch, 0);
+    ExpectNear(s.A, {10, 7});
+    ExpectNear(s.B, {8, 5});
+    s = CappedSegment(batch, 1);
+    ExpectNear(s.A, {10, 8});   // (3, 0) turned a quarter
+    ExpectNear(s.B, {9.5f, 5}); // (0, 0.5) turned a quarter
+}
+
+TEST_F(BatchFixture, CircleAndArcCornersLieAtTheirAngles) {
+    LineBatch batch(gfx, material, 16);
+    batch.Circle({1, 2}, 3, White, 0.1f, 4, 0);
+    ASSERT_EQ(batch.Count(), 4);
+    const Vector2 corners[] = {{4, 2}, {1, 5}, {-2, 2}, {1, -1}, {4, 2}};
+    for (int k = 0; k < 4; ++k) {
+        const auto s = CappedSegment(batch, k);
+        ExpectNear(s.A, corners[k]);
+        ExpectNear(s.B, corners[k + 1]);
+    }
+
+    batch.Clear();
+    batch.Arc({0, 0}, 2, 1, -1, White, 0.1f, 2);
+    ASSERT_EQ(batch.Count(), 2);
+    ExpectNear(CappedSegment(batch, 0).A, {2 * std::cos(1.0f), 2 * std::sin(1.0f)});
+    ExpectNear(CappedSegment(batch, 0).B, {2, 0});
+    ExpectNear(CappedSegment(batch, 1).B, {2 * std::cos(1.0f), -2 * std::sin(1.0f)});
+
+    batch.Clear();
+    batch.Circle({0, 0}, 1, White, 0.1f, 0, 0);
+    batch.Circle({0, 0}, 1, White, 0.1f, -3, 0);
+    batch.Arc({0, 0}, 1, 0, 1, White, 0.1f, 0);
+    EXPECT_EQ(batch.Count(), 0);
+}
+
+TEST_F(BatchFixture, RectRunsCounterClockwiseFromMinCorner) {
+    LineBatch batch(gfx, material, 8);
+    batch.Rect({-1, -2}, {3, 4}, White, 0.1f);
+    ASSERT_EQ(batch.Count(), 4);
+    const Vector2 corners[] = {{-1, -2}, {3, -2}, {3, 4}, {-1, 4}, {-1, -2}};
+    for (int k = 0; k < 4; ++k) {
+        const auto s = CappedSegment(batch, k);
+        ExpectNear(s.A, corners[k]);
+        ExpectNear(s.B, corners[k + 1]);
+    }
+}
+
+TEST_F(BatchFixture, DegenerateLinesStayFinite) {
+    LineBatch batch(gfx, material, 8);
+    batch.Line({3, 4}, {3, 4}, White, 0.5f, true);  // a dot: square of side 2h about the point
+    const auto dot = batch.Vertices();
+    const Vector2 want[] = {{2, 3}, {2, 5}, {4, 5}, {4, 3}};
+    for (int i = 0; i < 4; ++i) ExpectNear(dot[i].pos.XY(), want[i]);
+    EXPECT_FLOAT_EQ(dot[0].uv.z, 0.0f);
+    EXPECT_FLOAT_EQ(dot[2].uv.x, 1.0f);
+
+    // Widths that leave no quad must not feed NaN or infinity to the shader.
+    batch.Line({0, 0}, {0, 0}, White, 0.0f, true);
+    batch.Line({0, 0}, {5, 0}, White, -1.0f, true);
+    batch.Glow = 0;
+    batch.Line({0, 0}, {5, 0}, White, 1.0f, false);
+    ASSERT_EQ(batch.Count(), 4);
+    for (const auto& v : batch.Vertices().subspan(4)) {
+        for (float f : {v.pos.x, v.pos.y, v.uv.x, v.uv.y, v.uv.z, v.uv.w}) EXPECT_TRUE(std::isfinite(f));
+    }
+}
+
+TEST_F(BatchFixture, DisposeDestroysMeshOnceAndLeavesBatchInert) {
+    auto batch = std::make_unique<LineBatch>(gfx, material, 4);
+    const auto id = batch->Mesh();
+    batch->Line({0, 0}, {1, 0}, White, 0.1f, true);
+    batch->Dispose();
+    EXPECT_EQ(gfx.Find(id), nullptr);
+    EXPECT_EQ(batch->Count(), 0);
+    batch->Line({0, 0}, {1, 0}, White, 0.1f, true);
+    batch->Submit(cam, 0);
+    EXPECT_EQ(batch->Count(), 0);
+    EXPECT_TRUE(gfx.Pending.empty());
+    batch->Dispose();
+    batch.reset();
+    EXPECT_EQ(gfx.Materials.size(), 1u);  // the material stays with its owner
+}
+
+// Polylines are built four segments at a time; every quad must match the same line drawn alone,
+// bit for bit, including degenerate segments, runs longer than one internal block and overflow.
+TEST_F(BatchFixture, PolylineQuadsEqualSingleLines) {
+    std::vector<Vector2> pts;
+    for (int i = 0; i < 150; ++i) pts.push_back({float(i % 7) * 1.3f - 2, float(i % 5) * 0.7f});
+    pts[10] = pts[9];  // zero-length segment inside a group
+    for (size_t n : {2u, 3u, 4u, 5u, 6u, 9u, 66u, 150u}) {
+        SCOPED_TRACE(n);
+        LineBatch poly(gfx, material, 140), single(gfx, material, 140);
+        poly.Brightness = single.Brightness = 0.7f;
+        const Color c{0.2f, 0.4f, 0.6f, 0.9f};
+        poly.Shape(std::span(pts.data(), n), {0, 0}, 0, 1.0f, c, 0.3f, n >= 3);
+        for (size_t i = 0; i + 1 < n; ++i) single.Line(pts[i], pts[i + 1], c, 0.3f, true);
+        if (n >= 3) single.Line(pts[n - 1], pts[0], c, 0.3f, true);
+        ASSERT_EQ(poly.Count(), single.Count());
+        EXPECT_EQ(std::memcmp(poly.Vertices().data(), single.Vertices().data(),
+                              poly.Vertices().size() * sizeof(LineBatch::Vertex)),
+                  0);
+    }
+}
