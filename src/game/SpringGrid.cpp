@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace Orvex::Game {
 
@@ -39,7 +41,8 @@ int ToCell(float v) {
 }
 
 // Branch-free loops over plain restrict pointers, the shape the compiler turns into vector code.
-// Masks are 0/1 floats multiplied in; a value times 1 is exact, so masking changes no result.
+// Conditions become 0/1 factors or bit masks; a value times 1 (or all bits) is itself, so
+// masking changes no result.
 namespace Kernels {
 
 struct Points {
@@ -144,13 +147,23 @@ void Integrate(size_t first, size_t last, float* ax, float* ay, float* az, const
     IntegrateImpl(first, last, ax, ay, az, invMass, rx, ry, p.px, p.py, p.pz, p.vx, p.vy, p.vz, e2);
 }
 
+// x where every bit of `mask` is set, +0 where none is.
+inline float Keep(float x, uint32_t mask) {
+    uint32_t u;
+    std::memcpy(&u, &x, sizeof u);
+    u &= mask;
+    std::memcpy(&x, &u, sizeof u);
+    return x;
+}
+
 void SettleImpl(size_t first, size_t last, float* __restrict vx, float* __restrict vy, float* __restrict vz) {
     for (size_t i = first; i < last; ++i) {
         float wx = vx[i], wy = vy[i], wz = vz[i];
-        float moving = static_cast<float>(!(wx * wx + wy * wy + wz * wz < RestingSpeedSq));
-        vx[i] = wx * moving * VelocityKept;
-        vy[i] = wy * moving * VelocityKept;
-        vz[i] = wz * moving * VelocityKept;
+        // A bit mask rather than a 0/1 factor: the compiler keeps this loop branch-free then.
+        uint32_t moving = 0u - static_cast<uint32_t>(!(wx * wx + wy * wy + wz * wz < RestingSpeedSq));
+        vx[i] = Keep(wx, moving) * VelocityKept;
+        vy[i] = Keep(wy, moving) * VelocityKept;
+        vz[i] = Keep(wz, moving) * VelocityKept;
     }
 }
 

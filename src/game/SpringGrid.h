@@ -6,6 +6,7 @@
 // Velocities and accelerations are per step, never per second. All storage is
 // allocated by the constructor; stepping and drawing never allocate.
 
+#include <cstddef>
 #include <vector>
 
 #include "core/Color.h"

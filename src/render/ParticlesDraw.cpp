@@ -1,0 +1,25 @@
+// The pool's drawing lives with the renderer so the simulation never links against it.
+#include <algorithm>
+#include <cmath>
+
+#include "game/Particles.h"
+#include "render/LineBatch.h"
+
+namespace Orvex::Game {
+
+void Particles::Draw(Render::LineBatch& batch, Core::Rect view) const {
+    float xMin = view.XMin(), xMax = view.XMax(), yMin = view.YMin(), yMax = view.YMax();
+    for (int i = 0; i < count; ++i) {
+        const P& p = items[static_cast<size_t>(i)];
+        if (!(p.pos.x >= xMin && p.pos.x < xMax && p.pos.y >= yMin && p.pos.y < yMax)) continue;
+        float q = p.vel.Magnitude();
+        Core::Vector2 d = q > 0.001f ? p.vel * (1.0f / q) : Core::Vector2{1, 0};
+        float len = std::min(q * 0.035f, 1.4f) + 0.08f;
+        float f = p.life / p.maxLife;
+        float k = std::min(f * 1.6f, 1.0f);
+        Core::Color c{p.color.r * k, p.color.g * k, p.color.b * k, p.color.a};
+        batch.Line(p.pos - d * len, p.pos, c, p.width * (0.5f + 0.5f * f), true);
+    }
+}
+
+} // namespace Orvex::Game

@@ -1,0 +1,169 @@
+#include "render/WorldRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/MathX.h"
+#include "game/Enemy.h"
+#include "game/Palette.h"
+#include "game/Particles.h"
+#include "game/Shapes.h"
+#include "game/SpringGrid.h"
+#include "game/World.h"
+#include "render/LineBatch.h"
+
+namespace Orvex::Render {
+
+using Core::Color;
+using Core::Rect;
+using Core::Vector2;
+using Game::Enemy;
+using Game::EnemyKind;
+using Game::Palette;
+using Game::Shapes;
+using Game::World;
+
+namespace {
+
+constexpr float BombFlashLength = 1.1f;
+constexpr float EnemyCullHalf = 3.0f;
+
+bool InView(Vector2 p, const Rect& view) {
+    return view.XMin() <= p.x && p.x < view.XMax() && view.YMin() <= p.y && p.y < view.YMax();
+}
+
+bool BoxInView(Vector2 p, const Rect& view) {
+    return view.XMin() < p.x + EnemyCullHalf && p.x - EnemyCullHalf < view.XMax() &&
+           view.YMin() < p.y + EnemyCullHalf && p.y - EnemyCullHalf < view.YMax();
+}
+
+void DrawBullets(LineBatch& b, const World& w, const Rect& view) {
+    for (const World::Bullet& bullet : w.Bullets) {
+        if (!InView(bullet.Pos, view)) continue;
+        Vector2 d = bullet.Vel.Normalized();
+        b.Line(bullet.Pos - d * 1.1f, bullet.Pos + d * 0.25f, Palette::Bullet, 0.2f, true);
+    }
+}
+
+void DrawSnakeTail(LineBatch& b, const Enemy& e, float f) {
+    if (!e.Tail) return;
+    const auto& tail = *e.Tail;
+    const int n = static_cast<int>(tail.size());
+    for (int i = n - 1; i >= 0; --i) {
+        float g = 1.0f - static_cast<float>(i) / static_cast<float>(n);
+        Vector2 ahead = i == 0 ? e.Pos : tail[static_cast<size_t>(i - 1)];
+        Vector2 at = tail[static_cast<size_t>(i)];
+        float angle = Core::MathX::ToAngle(ahead - at);
+        float k = 0.25f + 0.35f * std::clamp(g, 0.0f, 1.0f);
+        b.Shape(Shapes::Diamond, at, angle, Vector2{1.2f * k, 0.7f * k}, Palette::SnakeBody * (f * (0.5f + 0.5f * g)),
+                0.16f, true);
+    }
+}
+
+void DrawBlackHole(LineBatch& b, const Enemy& e, Color c, float f, float r) {
+    if (e.HitFlash > 0) c = Color{f, f, f, f};
+    if (e.Active) {
+        float big = r * (1.0f + 0.08f * std::sin(9.0f * e.Age));
+        b.Circle(e.Pos, big, c, 0.28f, 28, e.Age);
+        for (int m = 1; m <= 3; ++m) {
+            float fm = static_cast<float>(m);
+            float ring = big * (1.0f - 0.22f * fm + 0.08f * std::sin(5.0f * e.Age + fm));
+            b.Circle(e.Pos, ring, c * (0.7f - 0.12f * fm), 0.2f, 20, -(fm + 1.0f) * e.Age);
+        }
+    } else {
+        b.Circle(e.Pos, r, c, 0.22f, 24, 0);
+        b.Circle(e.Pos, 0.55f * r, c * 0.6f, 0.16f, 16, 0);
+    }
+}
+
+} // namespace
+
+float WorldRenderer::SpawnFade(const Enemy& e, float& scale) {
+    if (!(e.SpawnLeft > 0)) {
+        scale = 1;
+        return 1;
+    }
+    float t = std::clamp(1.0f - e.SpawnLeft / 0.9f, 0.0f, 1.0f);
+    scale = 1.8f + (1.0f - 1.8f) * t;
+    return (0.35f + 0.65f * (0.5f + 0.5f * std::sin(40.0f * e.Age))) * t;
+}
+
+float WorldRenderer::BombRadius(float bombFlash) {
+    float t = 1.0f - bombFlash / BombFlashLength;
+    return 2.0f + 83.0f * std::min(std::sqrt(std::max(t, 0.0f)), 1.0f);
+}
+
+void WorldRenderer::DrawBorder(LineBatch& b, float time) {
+    float q = 0.85f + 0.1f * std::sin(2.0f * time);
+    b.Rect(World::Arena.Min(), World::Arena.Max(), Palette::Border * q, 0.3f);
+}
+
+void WorldRenderer::DrawEnemy(LineBatch& b, const Enemy& e, float /*time*/) {
+    float s = 1;
+    const float f = SpawnFade(e, s);
+    const Color c = Palette::For(e.Kind) * f;
+    const float r = e.Radius * s;
+    const Vector2 p = e.Pos;
+    switch (e.Kind) {
+    case EnemyKind::Wanderer:
+        for (int i = 0; i < 4; ++i)
+            b.Shape(Shapes::Blade, p, e.Angle + static_cast<float>(i) * (Core::MathX::Pi / 2), 1.05f * r, c, 0.2f, true);
+        break;
+    case EnemyKind::Grunt: {
+        float l = 0.18f * std::sin(6.0f * e.Age + e.Phase);
+        b.Shape(Shapes::Diamond, p, 0, Vector2{r * (1 + l), r * (1 - l)}, c, 0.2f, true);
+        b.Shape(Shapes::Diamond, p, 0, Vector2{0.45f * r * (1 - l), 0.45f * r * (1 + l)}, c * 0.8f, 0.16f, true);
+        break;
+    }
+    case EnemyKind::Weaver:
+        b.Shape(Shapes::Square, p, e.Angle, 0.85f * r, c, 0.2f, true);
+        b.Shape(Shapes::Bowtie, p, e.Angle, 0.85f * r, c * 0.85f, 0.17f, false);
+        break;
+    case EnemyKind::Square:
+        b.Shape(Shapes::Square, p, e.Angle, 0.85f * r, c, 0.2f, true);
+        b.Shape(Shapes::Square, p, 0.7853982f - 0.7f * e.Angle, 0.62f * r, c * 0.8f, 0.17f, true);
+        break;
+    case EnemyKind::MiniSquare:
+        b.Shape(Shapes::Square, p, e.Angle, 0.85f * r, c, 0.18f, true);
+        break;
+    case EnemyKind::Snake:
+        DrawSnakeTail(b, e, f);
+        b.Shape(Shapes::Triangle, p, e.Angle, r, c, 0.2f, true);
+        break;
+    case EnemyKind::BlackHole:
+        DrawBlackHole(b, e, c, f, r);
+        break;
+    case EnemyKind::Repulsar:
+        b.Shape(Shapes::Repulsar, p, e.Angle + 3.0f * e.Age, 0.9f * r, c, 0.2f, true);
+        b.Arc(p, 1.25f * r, e.Angle - 1.2f, e.Angle + 1.2f, Color{f, 0.85f * f, 0.5f * f, f}, 0.24f, 10);
+        break;
+    case EnemyKind::Mayfly:
+        b.Shape(Shapes::Mayfly, p, e.Angle, Vector2{r, r * (0.75f + 0.25f * std::sin(30.0f * e.Age + e.Phase))}, c,
+                0.17f, true);
+        break;
+    case EnemyKind::Proto:
+        b.Circle(p, r, c, 0.2f, 8, 6.0f * e.Age);
+        break;
+    }
+}
+
+void WorldRenderer::Draw(LineBatch& b, const World& w, Rect view, Vector2 camCenter, float time) {
+    if (w.Grid) w.Grid->Draw(b, view, camCenter, Palette::Grid, Palette::GridMajor, 0.09f);
+    DrawBorder(b, time);
+    if (w.Particles) w.Particles->Draw(b, view);
+    DrawBullets(b, w, view);
+    for (const Enemy* e : w.Enemies) {
+        if (!e || e->Dead) continue;
+        if (e->Kind == EnemyKind::Snake || BoxInView(e->Pos, view)) DrawEnemy(b, *e, time);
+    }
+    if (w.PlayerAlive) b.Shape(Shapes::Ship, w.PlayerPos, w.PlayerAngle, 1.035f, Palette::Ship, 0.21f, true);
+    if (w.BombFlash > 0) {
+        float t = 1.0f - w.BombFlash / BombFlashLength;
+        float k = 1.0f - t;
+        float radius = BombRadius(w.BombFlash);
+        b.Circle(w.BombOrigin, radius, Color{0.7f * k, 0.9f * k, k, k}, 0.6f, 64, 0);
+        b.Circle(w.BombOrigin, 0.85f * radius, Color{0.35f * k, 0.45f * k, 0.5f * k, 0.5f * k}, 0.3f, 64, 0);
+    }
+}
+
+} // namespace Orvex::Render
