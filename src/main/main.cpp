@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/GameApp.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "tools/Tools.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     if (const int code = Orvex::Tools::Run(args); code >= 0) return code;
 
+    using namespace Orvex;
     using namespace Orvex::Platform;
     Sdl::SdlOptions options;
     // So that `orvex debug=late` works like the web build's URL switches.
@@ -35,17 +37,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Until the application shell exists the game is a black screen; it will own the
-    // cameras and be stepped between BeginFrame and EndFrame.
-    Camera screen;
-    screen.Background = {0, 0, 0, 1};
-    platform->Graphics().AddCamera(screen);
-
+    App::GameApp app(*platform);
     for (;;) {
         const FrameEvents events = platform->BeginFrame();
         if (events.Quit || platform->System().QuitRequested()) break;
+        app.Tick(events);
         platform->EndFrame();
     }
-    platform->Graphics().RemoveCamera(screen);
     return 0;
 }

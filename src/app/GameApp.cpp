@@ -1,0 +1,360 @@
+#include "app/GameApp.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/HighScores.h"
+#include "audio/AudioManager.h"
+#include "core/MathX.h"
+#include "game/EnemyKind.h"
+#include "game/Particles.h"
+#include "game/SpringGrid.h"
+#include "game/World.h"
+#include "input/InputRouter.h"
+#include "render/LineBatch.h"
+#include "render/WorldRenderer.h"
+
+namespace Orvex::App {
+
+using Game::Sfx;
+using Platform::Key;
+using Platform::PadButton;
+
+namespace {
+
+constexpr float MaxFrameTime = 0.05f;
+
+std::string_view Trim(std::string_view s) {
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    while (!s.empty() && space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+} // namespace
+
+GameApp::GameApp(Platform::IPlatform& platform_) : platform(platform_), system(platform_.System()) {
+    input = std::make_unique<Input::InputRouter>(platform.Input(), system);
+    Start();
+}
+
+GameApp::~GameApp() {
+    if (worldBatch) worldBatch->Dispose();
+    if (hudBatch) hudBatch->Dispose();
+    platform.Graphics().RemoveCamera(worldCam);
+    platform.Graphics().RemoveCamera(hudCam);
+}
+
+void GameApp::Start() {
+    system.SetTargetFrameRate(0);
+    system.SetVsync(true);
+    system.SetKeepAwake(true);
+
+    mobile = system.IsMobile();
+    if (mobile) input->Scheme = Input::Scheme::Touch;
+    if (system.IsAndroid()) system.SetTargetFrameRate(60);
+
+    Platform::IGraphics& gfx = platform.Graphics();
+    material = gfx.CreateMaterial("OrvexLine");
+
+    worldCam = Platform::Camera{};
+    worldCam.ClearColor = true;
+    worldCam.Background = {0, 0, 0, 1};
+    worldCam.Depth = 0;
+    hudCam = Platform::Camera{};
+    hudCam.OrthoHalfHeight = 50;
+    hudCam.ClearColor = false;
+    hudCam.ClearDepth = true;
+    hudCam.Depth = 1;
+    hudCam.Position = {0, 0, -10};
+    gfx.AddCamera(worldCam);
+    gfx.AddCamera(hudCam);
+
+    worldBatch = std::make_unique<Render::LineBatch>(gfx, material, mobile ? 22000 : 34000);
+    hudBatch = std::make_unique<Render::LineBatch>(gfx, material, 8000);
+
+    uint32_t t = system.Ticks();
+    particleRng = std::make_unique<Core::Rng>(t | 1u);
+    grid = std::make_unique<Game::SpringGrid>(Vector2(-45, -34), Vector2(45, 34), 1.5f);
+    particles = std::make_unique<Game::Particles>(mobile ? 2500 : 5000, *particleRng);
+    uint32_t t2 = system.Ticks();
+    world = std::make_unique<Game::World>(t2 * 2654435761u, grid.get(), particles.get());
+
+    audioMgr = std::make_unique<Audio::AudioManager>(platform.Audio(), system);
+    world->OnSound = [this](Sfx s, Vector2 at) { OnSound(s, at); };
+
+    scores = HighScores::Load(platform.Store());
+    if (auto info = system.BuildInfo()) buildInfo = std::string(Trim(*info));
+    shakeRandom.seed(t2 | 1u);
+    EnterTitle();
+}
+
+// ---------------------------------------------------------------- platform notifications
+
+void GameApp::Tick(const Platform::FrameEvents& events) {
+    if (events.Paused) OnApplicationPause();
+    if (events.FocusLost) OnFocusLost();
+    Frame();
+}
+
+void GameApp::OnApplicationPause() {
+    if (state == State::Playing) SetState(State::Paused);
+}
+
+void GameApp::OnFocusLost() {
+    if (state == State::Playing) SetState(State::Paused);
+}
+
+// ---------------------------------------------------------------- transitions
+
+void GameApp::OnSound(Sfx s, Vector2) {
+    audioMgr->Play(s);
+    switch (s) {
+        case Sfx::BigExplode: shake = std::max(shake, 0.4f); break;
+        case Sfx::PlayerDie: shake = 1.2f; break;
+        case Sfx::Bomb: shake = 0.8f; break;
+        case Sfx::ExtraLife: Flash("EXTRA LIFE"); break;
+        case Sfx::ExtraBomb: Flash("EXTRA BOMB"); break;
+        default: break;
+    }
+}
+
+void GameApp::Flash(std::string_view text) {
+    message = std::string(text);
+    messageTime = 2.2f;
+}
+
+void GameApp::SetState(State s) {
+    state = s;
+    stateTime = 0;
+    audioMgr->SetMusicVolume(s == State::Paused ? 0.15f : 0.42f);
+}
+
+void GameApp::EnterTitle() {
+    world->StartGame(true);
+    world->Grid->Reset();
+    SetState(State::Title);
+    audioMgr->PlayMusic(true);
+}
+
+void GameApp::StartGame() {
+    world->StartGame(false);
+    world->Grid->Reset();
+    lastRank = -1;
+    message.reset();
+    camPos = {};
+    SetState(State::Playing);
+    audioMgr->PlayMusic(true);
+
+    std::string_view launch = system.LaunchAddress();
+    if (launch.find("debug=enemies") != std::string_view::npos) DebugSpawnAll();
+    if (launch.find("debug=late") != std::string_view::npos) {
+        world->Director.Time = 160;
+        world->PlayTime = 160;
+    }
+}
+
+void GameApp::DebugSpawnAll() {
+    world->Freeze = true;
+    constexpr int n = Game::EnemyKindCount;
+    for (int i = 0; i < n; ++i) {
+        float a = (static_cast<float>(i) * Core::MathX::Pi * 2) / static_cast<float>(n);
+        auto kind = static_cast<Game::EnemyKind>(i);
+        Game::Enemy& e = world->Spawn(kind, {12 * std::cos(a), 12 * std::sin(a)}, 0.1f);
+        if (kind == Game::EnemyKind::BlackHole) e.Active = true;
+    }
+}
+
+void GameApp::EndGame() {
+    lastRank = HighScores::Submit(platform.Store(), scores, world->Score);
+    SetState(State::GameOver);
+}
+
+void GameApp::QuitToTitle() {
+    if (world->Score > 0) HighScores::Submit(platform.Store(), scores, world->Score);
+    audioMgr->StopAllEffects();
+    EnterTitle();
+}
+
+// ---------------------------------------------------------------- the frame
+
+void GameApp::Frame() {
+    float dt = std::min(system.FrameTime(), MaxFrameTime);
+    if (!(dt >= 0)) dt = 0; // a clock that went backwards or NaN steps nothing
+    stateTime += dt;
+    time += dt;
+    if (messageTime > 0) messageTime -= dt;
+    if (shake > 0) shake = std::max(0.0f, shake - 2.5f * dt);
+
+    UpdateView(dt);
+    Vector2 p = platform.Graphics().WorldToScreen(worldCam, {world->PlayerPos, 0});
+    input->Update(p, state == State::Playing);
+    UpdateMute();
+    RunState(dt);
+    UpdateHum();
+    audioMgr->Update();
+    Render();
+}
+
+void GameApp::UpdateMute() {
+    muteToggled = false;
+    const auto* keys = platform.Input().Keyboard();
+    const auto* pad = platform.Input().Gamepad();
+    if (keys && (*keys)[Key::M].Pressed) muteToggled = true;
+    else if (pad && (*pad)[PadButton::North].Pressed && state != State::Playing) muteToggled = true;
+    if (muteToggled) audioMgr->SetMuted(!audioMgr->Muted());
+}
+
+void GameApp::RunState(float dt) {
+    const Game::Controls none{};
+    switch (state) {
+        case State::Title:
+            world->Update(dt, none);
+            if (stateTime > 0.4f && !muteToggled &&
+                (input->Confirm || (input->AnyPress && input->Scheme == Input::Scheme::Gamepad))) {
+                StartGame();
+            } else if (input->Back && system.IsAndroid() && stateTime > 0.4f) {
+                system.RequestQuit();
+            }
+            break;
+        case State::Playing:
+            if (input->Pause) {
+                SetState(State::Paused);
+                break;
+            }
+            world->Update(dt, input->Controls);
+            if (world->GameOver) EndGame();
+            break;
+        case State::Paused:
+            UpdatePaused();
+            break;
+        case State::GameOver:
+            world->Update(dt, none);
+            if (stateTime > 1.5f && (input->Confirm || input->AnyPress)) EnterTitle();
+            break;
+    }
+}
+
+void GameApp::UpdatePaused() {
+    if (stateTime < 0.2f) return;
+    if (input->TapPosition && input->Scheme == Input::Scheme::Touch) {
+        Vector2 h = ScreenToHud(*input->TapPosition);
+        if (h.y > -26 && h.y < -8 && std::abs(h.x) < 30) {
+            if (h.x > 0) QuitToTitle();
+            else SetState(State::Playing);
+        } else if (h.y >= -8) {
+            SetState(State::Playing);
+        }
+        return;
+    }
+    const auto* keys = platform.Input().Keyboard();
+    const auto* pad = platform.Input().Gamepad();
+    bool quit = (keys && (*keys)[Key::Q].Pressed) ||
+                (pad && ((*pad)[PadButton::East].Pressed || (*pad)[PadButton::Select].Pressed));
+    if (quit) QuitToTitle();
+    else if (input->Pause || input->Confirm) SetState(State::Playing);
+}
+
+void GameApp::UpdateHum() {
+    float level = 0;
+    if (state == State::Title || state == State::Playing) {
+        for (const Game::Enemy* e : world->Enemies) {
+            if (e->Kind != Game::EnemyKind::BlackHole || !e->Active || e->Dead) continue;
+            float d = Vector2::Distance(camPos, e->Pos);
+            level += std::clamp(1.2f - d / 40, 0.0f, 1.0f);
+        }
+    }
+    audioMgr->SetHum(level);
+}
+
+// ---------------------------------------------------------------- view
+
+float GameApp::ScreenHeightPx() const { return static_cast<float>(std::max(1, system.ScreenHeight())); }
+
+float GameApp::ScreenAspect() const { return static_cast<float>(system.ScreenWidth()) / ScreenHeightPx(); }
+
+float GameApp::ViewHalfHeight() const {
+    float r = ScreenAspect();
+    return r * 42 < 46 ? (46 / std::max(r, 1e-6f)) * 0.5f : 21;
+}
+
+void GameApp::UpdateView(float dt) {
+    float hh = ViewHalfHeight();
+    float r = ScreenAspect();
+    worldCam.OrthoHalfHeight = hh;
+    worldCam.Aspect = r > 0 ? r : 1;
+
+    Vector2 target;
+    switch (state) {
+        case State::Playing:
+        case State::Paused: target = world->PlayerPos; break;
+        case State::Title: target = {12 * std::sin(0.1f * time), 8 * std::sin(0.13f * time)}; break;
+        case State::GameOver: target = {}; break;
+    }
+    float cx = std::max(0.0f, 48 - hh * r);
+    float cy = std::max(0.0f, 37 - hh);
+    target = {std::clamp(target.x, -cx, cx), std::clamp(target.y, -cy, cy)};
+    float k = std::clamp(1 - std::exp(-5 * std::min(dt, MaxFrameTime)), 0.0f, 1.0f);
+    camPos = camPos + (target - camPos) * k;
+
+    Vector2 offset;
+    if (shake > 0) {
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        float radius = std::sqrt(unit(shakeRandom));
+        float angle = unit(shakeRandom) * Core::MathX::Pi * 2;
+        offset = Vector2(std::cos(angle), std::sin(angle)) * (radius * shake * 0.5f);
+    }
+    worldCam.Position = {camPos + offset, -10};
+
+    hudCam.OrthoHalfHeight = 50;
+    hudCam.Aspect = worldCam.Aspect;
+}
+
+float GameApp::HudHalfWidth() const { return static_cast<float>(system.ScreenWidth()) * 50 / ScreenHeightPx(); }
+
+Vector2 GameApp::ScreenToHud(Vector2 px) const {
+    float w = static_cast<float>(system.ScreenWidth());
+    float h = static_cast<float>(system.ScreenHeight());
+    return {(px.x - w / 2) * 100 / ScreenHeightPx(), (px.y - h / 2) * 100 / ScreenHeightPx()};
+}
+
+float GameApp::PxToHud(float px) const { return px * 100 / ScreenHeightPx(); }
+
+Core::Rect GameApp::SafeHud() const {
+    Core::Rect safe = system.SafeArea();
+    return Core::Rect::MinMax(ScreenToHud(safe.Min()), ScreenToHud(safe.Max()));
+}
+
+// ---------------------------------------------------------------- rendering
+
+void GameApp::Render() {
+    worldBatch->Clear();
+    hudBatch->Clear();
+    float h = worldCam.OrthoHalfHeight;
+    float a = worldCam.Aspect;
+    Vector2 c = worldCam.Position.XY();
+    worldBatch->Brightness = state == State::Paused ? 0.45f : 1;
+    Core::Rect view(c.x - h * a - 2, c.y - h - 2, 2 * h * a + 4, 2 * h + 4);
+    Render::WorldRenderer::Draw(*worldBatch, *world, view, c, time);
+    worldBatch->Submit(worldCam, 0);
+
+    hudBatch->Brightness = 1;
+    switch (state) {
+        case State::Title: DrawTitle(); break;
+        case State::Playing:
+            DrawHud();
+            DrawTouchUi();
+            break;
+        case State::Paused:
+            DrawHud();
+            DrawPaused();
+            break;
+        case State::GameOver:
+            DrawHud();
+            DrawGameOver();
+            break;
+    }
+    hudBatch->Submit(hudCam, 0);
+}
+
+} // namespace Orvex::App

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include "app/GameApp.h"
+#include "app/HighScores.h"
+#include "audio/AudioManager.h"
+#include "game/World.h"
+#include "input/InputRouter.h"
+#include "platform/headless/HeadlessPlatform.h"
+#include "render/LineBatch.h"
+
+using namespace Orvex;
+using App::GameApp;
+using Platform::Key;
+using Platform::PadButton;
+using State = GameApp::State;
+
+namespace {
+
+// A whole application on the headless platform, driven frame by frame.
+struct AppFixture : ::testing::Test {
+    Platform::Headless::HeadlessPlatform platform;
+    std::unique_ptr<GameApp> app;
+
+    void Boot(int width = 1280, int height = 720, std::string launch = "") {
+        platform.SystemState.Width = width;
+        platform.SystemState.Height = height;
+        platform.SystemState.Launch = std::move(launch);
+        platform.InputState.Keys.emplace();
+        app = std::make_unique<GameApp>(platform);
+    }
+    // Runs one frame of `dt` seconds with the given key pressed in it.
+    void Frame(float dt = 1.0f / 60, std::initializer_list<Key> pressed = {}) {
+        platform.FrameDelta = dt;
+        auto& keys = *platform.InputState.Keys;
+        keys = {};
+        for (Key k : pressed) {
+            keys[k].Pressed = keys[k].Held = true;
+            keys.AnyPressed = true;
+        }
+        app->Tick(platform.BeginFrame());
+        platform.EndFrame();
+    }
+    void Wait(float seconds) {
+        for (float t = 0; t < seconds; t += 1.0f / 60) Frame();
+    }
+    void StartPlaying() {
+        Wait(0.5f);
+        Frame(1.0f / 60, {Key::Enter});
+        ASSERT_EQ(app->CurrentState(), State::Playing);
+    }
+};
+
+} // namespace
+
+TEST_F(AppFixture, StartsOnTheTitleWithEverythingBuilt) {
+    Boot();
+    EXPECT_EQ(app->CurrentState(), State::Title);
+    EXPECT_TRUE(app->World().Demo);
+    EXPECT_EQ(app->WorldBatch().Capacity(), 34000);
+    EXPECT_EQ(app->HudBatch().Capacity(), 8000);
+    EXPECT_TRUE(platform.SystemState.Vsync);
+    EXPECT_TRUE(platform.SystemState.KeepAwake);
+    Frame();
+    // Both batches drew this frame, world camera first.
+    ASSERT_EQ(platform.GraphicsState.LastFrame.size(), 2u);
+    EXPECT_EQ(platform.GraphicsState.LastFrame[0].Cam, &app->WorldCamera());
+    EXPECT_EQ(platform.GraphicsState.LastFrame[1].Cam, &app->HudCamera());
+}
+
+TEST_F(AppFixture, MobileGetsSmallerPoolsAndTouch) {
+    platform.SystemState.Mobile = true;
+    Boot(1080, 1920);
+    EXPECT_EQ(app->WorldBatch().Capacity(), 22000);
+    EXPECT_EQ(app->Input().Scheme, Input::Scheme::Touch);
+}
+
+TEST_F(AppFixture, FrameTimeIsCappedForEverything) {
+    Boot();
+    Frame(0.3f);
+    EXPECT_FLOAT_EQ(app->StateTime(), 0.05f);
+}
+
+TEST_F(AppFixture, TitleWaitsBeforeConfirmAndMuteWins) {
+    Boot();
+    for (int i = 0; i < 7; ++i) Frame(0.05f);
+    Frame(0.04f, {Key::Enter}); // 0.39 s: too early
+    EXPECT_EQ(app->CurrentState(), State::Title);
+    Frame(0.02f, {Key::Enter, Key::M}); // 0.41 s, but mute toggled this frame: no start
+    EXPECT_EQ(app->CurrentState(), State::Title);
+    EXPECT_TRUE(app->Audio().Muted());
+    EXPECT_EQ(platform.AudioState.Listener, 0.0f);
+    Frame(0.01f, {Key::W}); // any key is not enough with the keyboard scheme
+    EXPECT_EQ(app->CurrentState(), State::Title);
+    Frame(0.01f, {Key::Enter});
+    EXPECT_EQ(app->CurrentState(), State::Playing);
+    EXPECT_FALSE(app->World().Demo);
+}
+
+TEST_F(AppFixture, GamepadAnyButtonStartsButNorthOnlyMutes) {
+    Boot();
+    Wait(0.5f);
+    platform.InputState.Pad.emplace();
+    (*platform.InputState.Pad)[PadButton::North].Pressed = true;
+    Frame();
+    EXPECT_EQ(app->CurrentState(), State::Title);
+    EXPECT_TRUE(app->Audio().Muted());
+    (*platform.InputState.Pad)[PadButton::North].Pressed = false;
+    (*platform.InputState.Pad)[PadButton::West].Pressed = true;
+    Frame();
+    EXPECT_EQ(app->CurrentState(), State::Playing);
+    // While playing, north does not toggle mute; M still does.
+    (*platform.InputState.Pad)[PadButton::West].Pressed = false;
+    (*platform.InputState.Pad)[PadButton::North].Pressed = true;
+    Frame();
+    EXPECT_TRUE(app->Audio().Muted());
+    (*platform.InputState.Pad)[PadButton::North].Pressed = false;
+    Frame(1.0f / 60, {Key::M});
+    EXPECT_FALSE(app->Audio().Muted());
+}
+
+TEST_F(AppFixture, PauseIgnoresInputBrieflyThenResumesOrQuits) {
+    Boot();
+    StartPlaying();
+    Frame(1.0f / 60, {Key::Escape});
+    ASSERT_EQ(app->CurrentState(), State::Paused);
+    auto frozen = app->World().StateHash();
+    Frame(0.05f);
+    Frame(0.05f, {Key::P}); // within 0.2 s: ignored
+    EXPECT_EQ(app->CurrentState(), State::Paused);
+    Frame(0.05f);
+    Frame(0.05f);
+    EXPECT_EQ(app->World().StateHash(), frozen); // the world stands still
+    Frame(1.0f / 60, {Key::P});
+    EXPECT_EQ(app->CurrentState(), State::Playing);
+
+    Frame(1.0f / 60, {Key::Escape});
+    Wait(0.3f);
+    app->World().Score = 0;
+    Frame(1.0f / 60, {Key::Q});
+    EXPECT_EQ(app->CurrentState(), State::Title);
+    EXPECT_FALSE(platform.StoreState.Get(App::HighScores::Key)); // a zero score stores nothing
+}
+
+TEST_F(AppFixture, QuittingWithAScoreSubmitsIt) {
+    Boot();
+    StartPlaying();
+    app->World().Score = 1234;
+    Frame(1.0f / 60, {Key::Escape});
+    Wait(0.3f);
+    Frame(1.0f / 60, {Key::Q});
+    EXPECT_EQ(platform.StoreState.Flushed.at(App::HighScores::Key), "1234");
+    EXPECT_EQ(app->LastRank(), -1); // the rank is not kept
+}
+
+TEST_F(AppFixture, TouchTapsOnThePauseScreen) {
+    Boot(1000, 1000);
+    StartPlaying();
+    Frame(1.0f / 60, {Key::Escape});
+    Wait(0.3f);
+    platform.InputState.Keys.reset();
+    platform.InputState.Touches.emplace();
+    // HUD units on a 1000 px square: px = hud * 10 + 500.
+    auto tap = [&](float hx, float hy) {
+        Platform::Vector2 p{hx * 10 + 500, hy * 10 + 500};
+        auto& t = *platform.InputState.Touches;
+        t.Count = 1;
+        t.Touches[0] = {1, Platform::TouchPhase::Began, p};
+        app->Tick(platform.BeginFrame());
+        t.Touches[0].Phase = Platform::TouchPhase::Ended;
+        app->Tick(platform.BeginFrame());
+        t.Count = 0;
+    };
+    struct Case {
+        float x, y;
+        State expected;
+    };
+    const Case cases[] = {
+        {40, -15, State::Paused}, {0, -30, State::Paused}, {-10, -15, State::Playing},
+    };
+    for (const Case& c : cases) {
+        if (app->CurrentState() != State::Paused) break;
+        tap(c.x, c.y);
+        EXPECT_EQ(app->CurrentState(), c.expected) << c.x << "," << c.y;
+    }
+    // The touch that began during play was the tap; pause again and quit.
+    ASSERT_EQ(app->CurrentState(), State::Playing);
+    platform.InputState.Keys.emplace();
+    Frame(1.0f / 60, {Key::Escape});
+    platform.InputState.Keys.reset();
+    Wait(0.3f);
+    tap(10, -15);
+    EXPECT_EQ(app->CurrentState(), State::Title);
+}
+
+TEST_F(AppFixture, FocusLossPausesOnlyAGame) {
+    Boot();
+    platform.NextEvents.FocusLost = true;
+    Frame();
+    EXPECT_EQ(app->CurrentState(), State::Title);
+    StartPlaying();
+    platform.NextEvents.Paused = true;
+    Frame();
+    EXPECT_EQ(app->CurrentState(), State::Paused);
+}
+
+TEST_F(AppFixture, GameOverWaitsThenReturnsToTitle) {
+    Boot();
+    StartPlaying();
+    app->World().Lives = 1;
+    app->World().Score = 500;
+    // Lose the last ship by flying into a ring of enemies.
+    for (int i = 0; i < 600 && app->CurrentState() == State::Playing; ++i) {
+        if (app->World().PlayerAlive && i % 30 == 0)
+            app->World().Spawn(Game::EnemyKind::Grunt, app->World().PlayerPos + Core::Vector2(1, 0), 0);
+        Frame();
+    }
+    ASSERT_EQ(app->CurrentState(), State::GameOver);
+    EXPECT_EQ(app->LastRank(), 0);
+    EXPECT_EQ(app->Scores().front(), app->World().Score);
+    Wait(1.0f);
+    Frame(1.0f / 60, {Key::Enter});
+    EXPECT_EQ(app->CurrentState(), State::GameOver);
+    Wait(0.6f);
+    Frame(1.0f / 60, {Key::W});
+    EXPECT_EQ(app->CurrentState(), State::Title);
+}
+
+TEST_F(AppFixture, ViewFitsTheScreen) {
+    struct Case {
+        int w, h;
+        float halfHeight;
+    };
+    const Case cases[] = {{800, 600, 21}, {1000, 1000, 23}, {1080, 1920, 23 * 1920.0f / 1080}, {1280, 0, 21}};
+    for (const Case& c : cases) {
+        Boot(c.w, c.h);
+        EXPECT_NEAR(app->ViewHalfHeight(), c.halfHeight, 1e-3f) << c.w << "x" << c.h;
+    }
+}
+
+TEST_F(AppFixture, CameraStopsShortOfTheArenaEdge) {
+    Boot(2000, 1000);
+    StartPlaying();
+    for (int i = 0; i < 300; ++i) {
+        app->World().PlayerPos = {45, 0};
+        Frame();
+    }
+    EXPECT_NEAR(app->CamPos().x, 6, 0.01f);
+}
+
+TEST_F(AppFixture, LaunchSwitchesApplyAtEveryStart) {
+    Boot(1280, 720, "orvex debug=late debug=enemies");
+    StartPlaying();
+    EXPECT_TRUE(app->World().Freeze);
+    EXPECT_GE(app->World().Director.Time, 160);
+    EXPECT_EQ(app->World().EnemyCount(), Game::EnemyKindCount);
+}
+
+TEST_F(AppFixture, SoundEventsShakeAndFlash) {
+    Boot();
+    StartPlaying();
+    app->World().OnSound(Game::Sfx::ExtraLife, {});
+    ASSERT_TRUE(app->Message());
+    EXPECT_EQ(*app->Message(), "EXTRA LIFE");
+    app->World().OnSound(Game::Sfx::PlayerDie, {});
+    EXPECT_FLOAT_EQ(app->Shake(), 1.2f);
+    app->World().OnSound(Game::Sfx::BigExplode, {});
+    EXPECT_FLOAT_EQ(app->Shake(), 1.2f); // never lowers a stronger shake
+}
+
+TEST_F(AppFixture, ZeroSizedWindowIsSafe) {
+    Boot(0, 0);
+    Wait(0.5f);
+    Frame(1.0f / 60, {Key::Enter});
+    Wait(0.5f);
+    EXPECT_EQ(app->CurrentState(), State::Playing);
+}
