@@ -1,15 +1,14 @@
 #include "tools/Scene.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "core/MathX.h"
 #include "game/Controls.h"
-#include "platform/sdl/SdlPlatform.h"
 #include "render/LineBatch.h"
 #include "render/WorldRenderer.h"
+#include "tools/Offscreen.h"
 #include "tools/Tools.h"
 
 namespace Orvex::Tools {
@@ -75,15 +74,6 @@ void PrepareBurst(Stage& s) {
     Run(s, 6);
 }
 
-bool ParseSize(std::string_view s, int& w, int& h) {
-    const size_t x = s.find('x');
-    if (x == std::string_view::npos) return false;
-    const auto a = std::from_chars(s.data(), s.data() + x, w);
-    const auto b = std::from_chars(s.data() + x + 1, s.data() + s.size(), h);
-    return a.ec == std::errc() && a.ptr == s.data() + x && b.ec == std::errc() && b.ptr == s.data() + s.size() &&
-           w >= 16 && h >= 16 && w <= 8192 && h <= 8192;
-}
-
 } // namespace
 
 bool Prepare(std::string_view name, Stage& stage) {
@@ -102,92 +92,39 @@ float HalfHeightFor(float aspect) {
 
 Outcome Render(std::string_view name, int width, int height, std::vector<uint8_t>& rgba, int& outWidth,
                int& outHeight, std::string* error) {
-    using namespace Platform;
     auto stage = std::make_unique<Stage>();
     if (!Prepare(name, *stage)) {
         if (error) *error = "no scene named \"" + std::string(name) + "\" (try enemies or burst)";
         return Outcome::UnknownScene;
     }
-    Sdl::SdlOptions options;
-    options.Width = width;
-    options.Height = height;
-    options.Offscreen = true;
-    options.Audio = false;
-    options.Title = "Orvex scene";
-    auto platform = Sdl::SdlPlatform::Create(options, error);
-    if (!platform) return Outcome::NoContext;
-    IGraphics& gfx = platform->Graphics();
-    const MaterialId material = gfx.CreateMaterial("OrvexLine");
-    if (material == 0) {
-        if (error) *error = "the line shader \"OrvexLine\" did not build";
-        return Outcome::Failed;
+    auto draw = [&](Render::LineBatch& batch, Core::Rect view) {
+        // Grown by 2 units, as the game grows its view, so nothing pops at the picture's edge.
+        const Core::Rect grown{view.x - 2, view.y - 2, view.width + 4, view.height + 4};
+        Render::WorldRenderer::Draw(batch, stage->World, grown, {0, 0}, stage->Time);
+    };
+    switch (Offscreen::Render("Orvex scene", width, height, BatchLines, HalfHeightFor, draw, rgba, outWidth,
+                              outHeight, error)) {
+        case Offscreen::Outcome::Ok: return Outcome::Ok;
+        case Offscreen::Outcome::NoContext: return Outcome::NoContext;
+        default: return Outcome::Failed;
     }
-    platform->BeginFrame();
-    const int w = platform->System().ScreenWidth(), h = platform->System().ScreenHeight();
-    Camera cam;
-    cam.Aspect = (w > 0 && h > 0) ? static_cast<float>(w) / static_cast<float>(h) : 1.0f;
-    cam.OrthoHalfHeight = HalfHeightFor(cam.Aspect);
-    cam.Position = {0, 0, -10};
-    cam.ClearColor = true;
-    cam.Background = {0, 0, 0, 1};
-    gfx.AddCamera(cam);
-    bool ok = false;
-    {
-        Render::LineBatch batch(gfx, material, BatchLines);
-        const float hh = cam.OrthoHalfHeight, hw = hh * cam.Aspect;
-        const Core::Rect view{-hw - 2, -hh - 2, 2 * hw + 4, 2 * hh + 4};
-        Render::WorldRenderer::Draw(batch, stage->World, view, {0, 0}, stage->Time);
-        batch.Submit(cam, 0);
-        ok = platform->Capture(rgba, outWidth, outHeight);
-        batch.Dispose();
-    }
-    gfx.RemoveCamera(cam);
-    if (!ok) {
-        if (error) *error = "reading the picture back failed";
-        return Outcome::Failed;
-    }
-    return Outcome::Ok;
 }
 
 } // namespace Scene
 
 int RunScene(std::span<const std::string_view> args) {
-    std::string_view name;
-    std::string path;
-    int w = 1280, h = 720;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--size" && i + 1 < args.size()) {
-            if (!Scene::ParseSize(args[++i], w, h)) {
-                std::fprintf(stderr, "orvex: --size wants WIDTHxHEIGHT, 16 to 8192 each\n");
-                return 2;
-            }
-        } else if (name.empty() && !args[i].starts_with("--")) {
-            name = args[i];
-        } else if (path.empty() && !args[i].starts_with("--")) {
-            path = std::string(args[i]);
-        } else {
-            std::fprintf(stderr, "orvex: unexpected argument \"%.*s\"\n", static_cast<int>(args[i].size()),
-                         args[i].data());
-            return 2;
-        }
-    }
-    if (path.empty()) {
-        std::fprintf(stderr, "usage: orvex --scene enemies|burst FILE.png [--size WxH]\n");
-        return 2;
-    }
+    auto parsed = Offscreen::ParseArgs(args, 2, "orvex --scene enemies|burst FILE.png [--size WxH]");
+    if (!parsed) return 2;
     std::vector<uint8_t> rgba;
-    int outW = 0, outH = 0;
+    int w = 0, h = 0;
     std::string error;
-    const Scene::Outcome outcome = Scene::Render(name, w, h, rgba, outW, outH, &error);
+    const Scene::Outcome outcome =
+        Scene::Render(parsed->Positional[0], parsed->Width, parsed->Height, rgba, w, h, &error);
     if (outcome != Scene::Outcome::Ok) {
         std::fprintf(stderr, "orvex: scene: %s\n", error.c_str());
         return outcome == Scene::Outcome::UnknownScene ? 2 : 1;
     }
-    if (!Platform::Sdl::WritePng(path, rgba, outW, outH)) {
-        std::fprintf(stderr, "orvex: cannot write %s\n", path.c_str());
-        return 1;
-    }
-    return 0;
+    return Offscreen::WritePicture(std::string(parsed->Positional[1]), rgba, w, h);
 }
 
 } // namespace Orvex::Tools

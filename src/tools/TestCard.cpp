@@ -1,6 +1,5 @@
 #include "tools/TestCard.h"
 
-#include <charconv>
 #include <cstdio>
 #include <span>
 #include <string_view>
@@ -8,8 +7,8 @@
 #include "core/MathX.h"
 #include "game/Palette.h"
 #include "game/Shapes.h"
-#include "platform/sdl/SdlPlatform.h"
 #include "render/VectorFont.h"
+#include "tools/Offscreen.h"
 #include "tools/Tools.h"
 
 namespace Orvex::Tools {
@@ -93,15 +92,6 @@ void DrawReference(LineBatch& batch, const Reference& r) {
     batch.Brightness = 1;
 }
 
-bool ParseSize(std::string_view s, int& w, int& h) {
-    const size_t x = s.find('x');
-    if (x == std::string_view::npos) return false;
-    const auto a = std::from_chars(s.data(), s.data() + x, w);
-    const auto b = std::from_chars(s.data() + x + 1, s.data() + s.size(), h);
-    return a.ec == std::errc() && a.ptr == s.data() + x && b.ec == std::errc() && b.ptr == s.data() + s.size() &&
-           w >= 16 && h >= 16 && w <= 8192 && h <= 8192;
-}
-
 } // namespace
 
 float HalfHeightFor(float aspect) {
@@ -121,79 +111,23 @@ void Fill(LineBatch& batch) {
 
 Outcome Render(int width, int height, std::vector<uint8_t>& rgba, int& outWidth, int& outHeight,
                std::string* error) {
-    using namespace Platform;
-    Sdl::SdlOptions options;
-    options.Width = width;
-    options.Height = height;
-    options.Offscreen = true;
-    options.Audio = false;
-    options.Title = "Orvex test card";
-    auto platform = Sdl::SdlPlatform::Create(options, error);
-    if (!platform) return Outcome::NoContext;
-    IGraphics& gfx = platform->Graphics();
-    const MaterialId material = gfx.CreateMaterial("OrvexLine");
-    if (material == 0) {
-        if (error) *error = "the line shader \"OrvexLine\" did not build";
-        return Outcome::Failed;
-    }
-    platform->BeginFrame();
-    const int w = platform->System().ScreenWidth(), h = platform->System().ScreenHeight();
-    Camera cam;
-    cam.Aspect = (w > 0 && h > 0) ? static_cast<float>(w) / static_cast<float>(h) : 1.0f;
-    cam.OrthoHalfHeight = HalfHeightFor(cam.Aspect);
-    cam.ClearColor = true;
-    cam.Background = {0, 0, 0, 1};
-    gfx.AddCamera(cam);
-    {
-        LineBatch batch(gfx, material, 8000);
-        Fill(batch);
-        batch.Submit(cam, 0);
-        const bool ok = platform->Capture(rgba, outWidth, outHeight);
-        batch.Dispose();
-        gfx.RemoveCamera(cam);
-        if (!ok) {
-            if (error) *error = "reading the picture back failed";
-            return Outcome::Failed;
-        }
-    }
-    return Outcome::Ok;
+    return Offscreen::Render("Orvex test card", width, height, 8000, HalfHeightFor,
+                             [](LineBatch& batch, Core::Rect) { Fill(batch); }, rgba, outWidth, outHeight, error);
 }
 
 } // namespace TestCard
 
 int RunTestCard(std::span<const std::string_view> args) {
-    std::string path;
-    int w = 1280, h = 720;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--size" && i + 1 < args.size()) {
-            if (!TestCard::ParseSize(args[++i], w, h)) {
-                std::fprintf(stderr, "orvex: --size wants WIDTHxHEIGHT, 16 to 8192 each\n");
-                return 2;
-            }
-        } else if (path.empty() && !args[i].starts_with("--")) {
-            path = std::string(args[i]);
-        } else {
-            std::fprintf(stderr, "orvex: unexpected argument \"%.*s\"\n", static_cast<int>(args[i].size()),
-                         args[i].data());
-            return 2;
-        }
-    }
-    if (path.empty()) {
-        std::fprintf(stderr, "usage: orvex --test-card FILE.png [--size WxH]\n");
-        return 2;
-    }
+    auto parsed = Offscreen::ParseArgs(args, 1, "orvex --test-card FILE.png [--size WxH]");
+    if (!parsed) return 2;
     std::vector<uint8_t> rgba;
-    int outW = 0, outH = 0;
+    int w = 0, h = 0;
     std::string error;
-    if (TestCard::Render(w, h, rgba, outW, outH, &error) != TestCard::Outcome::Ok) {
+    if (TestCard::Render(parsed->Width, parsed->Height, rgba, w, h, &error) != TestCard::Outcome::Ok) {
         std::fprintf(stderr, "orvex: test card: %s\n", error.c_str());
         return 1;
     }
-    if (!Platform::Sdl::WritePng(path, rgba, outW, outH)) {
-        std::fprintf(stderr, "orvex: cannot write %s\n", path.c_str());
-        return 1;
-    }
-    return 0;
+    return Offscreen::WritePicture(std::string(parsed->Positional[0]), rgba, w, h);
 }
 
 } // namespace Orvex::Tools

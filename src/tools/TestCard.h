@@ -11,6 +11,7 @@
 #include "core/Color.h"
 #include "core/Vector.h"
 #include "render/LineBatch.h"
+#include "tools/Offscreen.h"
 
 namespace Orvex::Tools::TestCard {
 
@@ -37,11 +38,7 @@ inline constexpr Core::Color GlyphColor{0.35f, 1.0f, 0.35f, 1.0f};
 /// Adds the whole card to `batch` (about 2500 lines). Leaves Brightness at 1.
 void Fill(Render::LineBatch& batch);
 
-enum class Outcome {
-    Ok,
-    NoContext,  ///< no GL context on this machine (no driver, no display)
-    Failed,     ///< a context, but the shader or the read-back failed
-};
+using Outcome = Offscreen::Outcome;
 
 /// Renders the card offscreen at about `width` × `height` pixels into RGBA8 rows, top to bottom,
 /// and reports the size actually rendered; `error` says why when the outcome is not Ok.
