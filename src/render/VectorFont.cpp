@@ -1,6 +1,5 @@
 #include "render/VectorFont.h"
 
-#include <charconv>
 #include <memory>
 
 namespace Orvex::Render {
@@ -79,10 +78,29 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+// A plain decimal ("-1.5", "4"): the whole text or nothing. Hand-written because not every
+// standard library we build with has floating-point from_chars.
 bool ParseFloat(std::string_view s, float& out) {
-    if (s.empty()) return false;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out, std::chars_format::fixed);
-    return ec == std::errc() && end == s.data() + s.size();
+    size_t i = 0;
+    const bool negative = i < s.size() && s[i] == '-';
+    if (negative) ++i;
+    double value = 0, scale = 1;
+    bool digits = false, fraction = false;
+    for (; i < s.size(); ++i) {
+        const char ch = s[i];
+        if (ch >= '0' && ch <= '9') {
+            if (fraction) scale *= 10;
+            value = value * 10 + (ch - '0');
+            digits = true;
+        } else if (ch == '.' && !fraction) {
+            fraction = true;
+        } else {
+            return false;
+        }
+    }
+    if (!digits) return false;
+    out = static_cast<float>((negative ? -value : value) / scale);
+    return true;
 }
 
 bool ParsePoint(std::string_view s, Vector2& out) {

@@ -1,0 +1,231 @@
+#include "platform/web/WebInput.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Orvex::Platform::Web {
+
+namespace {
+
+// PadButton order -> the standard mapping's button index.
+constexpr std::array<int, 10> StandardIndex = {0, 1, 2, 3, 9, 8, 4, 5, 6, 7};
+constexpr int DpadUp = 12, DpadDown = 13, DpadLeft = 14, DpadRight = 15;
+
+void Press(ButtonState& b, bool down) {
+    if (down && !b.Held) b.Pressed = true;
+    b.Held = down;
+}
+
+float Clamp1(float v) { return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f; }
+
+bool Ended(TouchPhase p) { return p == TouchPhase::Ended || p == TouchPhase::Canceled; }
+
+} // namespace
+
+std::optional<Key> MapDomKey(std::string_view code, std::string_view key) {
+    // Movement by position, so WASD stays WASD on any layout; mnemonics by the letter printed.
+    struct Entry {
+        std::string_view Code;
+        Key K;
+    };
+    static constexpr Entry ByCode[] = {
+        {"KeyW", Key::W},           {"KeyA", Key::A},           {"KeyS", Key::S},
+        {"KeyD", Key::D},           {"ArrowUp", Key::Up},       {"ArrowDown", Key::Down},
+        {"ArrowLeft", Key::Left},   {"ArrowRight", Key::Right}, {"Space", Key::Space},
+        {"ShiftLeft", Key::LeftShift}, {"ShiftRight", Key::RightShift}, {"Enter", Key::Enter},
+        {"NumpadEnter", Key::KeypadEnter}, {"Escape", Key::Escape},
+    };
+    for (const Entry& e : ByCode)
+        if (e.Code == code) return e.K;
+    if (key == "p" || key == "P") return Key::P;
+    if (key == "q" || key == "Q") return Key::Q;
+    if (key == "m" || key == "M") return Key::M;
+    return std::nullopt;
+}
+
+WebInput::WebInput() { queue.reserve(MaxQueued); }
+
+void WebInput::Queue(const Event& e) {
+    if (queue.size() >= MaxQueued) {
+        // A flood of events between two frames: keep presses and releases, drop motion.
+        if (e.Type == Kind::MouseMove || (e.Type == Kind::Touch && e.Phase == TouchPhase::Moved)) return;
+    }
+    queue.push_back(e);
+}
+
+void WebInput::QueueKey(std::optional<Key> key, bool down, bool repeat) {
+    Event e;
+    e.Type = Kind::Key;
+    e.K = key;
+    e.Down = down;
+    e.Repeat = repeat;
+    Queue(e);
+}
+
+void WebInput::QueueMouseMove(Vector2 p) {
+    Event e;
+    e.Type = Kind::MouseMove;
+    e.P = p;
+    Queue(e);
+}
+
+void WebInput::QueueMouseButton(int button, bool down, Vector2 p) {
+    Event e;
+    e.Type = Kind::MouseButton;
+    e.Button = button;
+    e.Down = down;
+    e.P = p;
+    Queue(e);
+}
+
+void WebInput::QueueTouch(long domId, TouchPhase phase, Vector2 p) {
+    touchSupported = true;
+    Event e;
+    e.Type = Kind::Touch;
+    e.DomId = domId;
+    e.Phase = phase;
+    e.P = p;
+    Queue(e);
+}
+
+void WebInput::QueueFocusLost() {
+    Event e;
+    e.Type = Kind::FocusLost;
+    Queue(e);
+}
+
+void WebInput::BeginFrame(std::span<const PadSample> pads) {
+    for (ButtonState& k : keyboard.Keys) k.Pressed = false;
+    keyboard.AnyPressed = false;
+    mouse.Left.Pressed = mouse.Right.Pressed = false;
+
+    int kept = 0;
+    for (int i = 0; i < touches.Count; ++i) {
+        Touch t = touches.Touches[i];
+        Finger f = fingers[i];
+        if (Ended(t.Phase)) continue;
+        if (f.UpPending) {
+            t.Phase = f.UpPhase;
+            t.Position = f.UpPosition;
+            f.UpPending = false;
+        } else {
+            t.Phase = TouchPhase::Stationary;
+        }
+        touches.Touches[kept] = t;
+        fingers[kept] = f;
+        ++kept;
+    }
+    touches.Count = kept;
+
+    for (const Event& e : queue) Apply(e);
+    queue.clear();
+    ApplyPads(pads);
+}
+
+void WebInput::Apply(const Event& e) {
+    switch (e.Type) {
+    case Kind::Key:
+        if (e.Down && !e.Repeat) keyboard.AnyPressed = true;
+        if (e.K) Press(keyboard[*e.K], e.Down);
+        break;
+    case Kind::MouseMove: mouse.Position = e.P; break;
+    case Kind::MouseButton:
+        mouse.Position = e.P;
+        if (e.Button == 0) Press(mouse.Left, e.Down);
+        if (e.Button == 2) Press(mouse.Right, e.Down);
+        break;
+    case Kind::Touch: ApplyTouch(e); break;
+    case Kind::FocusLost: LoseFocus(); break;
+    }
+}
+
+int WebInput::FindFinger(long domId) const {
+    for (int i = 0; i < touches.Count; ++i)
+        if (fingers[i].DomId == domId && !fingers[i].UpPending && !Ended(touches.Touches[i].Phase)) return i;
+    return -1;
+}
+
+void WebInput::ApplyTouch(const Event& e) {
+    const int i = FindFinger(e.DomId);
+    if (e.Phase == TouchPhase::Began) {
+        if (i >= 0 || touches.Count == TouchscreenState::MaxTouches) return; // full: extra fingers are ignored
+        touches.Touches[touches.Count] = {nextFingerId, TouchPhase::Began, e.P};
+        fingers[touches.Count] = {e.DomId, false, TouchPhase::Ended, {}};
+        ++touches.Count;
+        nextFingerId = nextFingerId == INT32_MAX ? 0 : nextFingerId + 1;
+        return;
+    }
+    if (i < 0) return;
+    Touch& t = touches.Touches[i];
+    if (e.Phase == TouchPhase::Moved) {
+        if (t.Phase != TouchPhase::Began) t.Phase = TouchPhase::Moved;
+        t.Position = e.P;
+    } else if (t.Phase == TouchPhase::Began) {
+        fingers[i].UpPending = true;
+        fingers[i].UpPhase = e.Phase;
+        fingers[i].UpPosition = e.P;
+    } else {
+        t.Phase = e.Phase;
+        t.Position = e.P;
+    }
+}
+
+void WebInput::ApplyPads(std::span<const PadSample> pads) {
+    hasPad = !pads.empty();
+    gamepad = {};
+    std::array<bool, 10> down{};
+    std::array<bool, 4> d{};
+    float best = -1;
+    // Several pads act as one: buttons are combined, the sticks come from the most deflected pad.
+    for (const PadSample& p : pads) {
+        for (size_t b = 0; b < down.size(); ++b) {
+            const float v = p.Buttons[static_cast<size_t>(StandardIndex[b])];
+            const auto which = static_cast<PadButton>(b);
+            if (which == PadButton::LeftTrigger || which == PadButton::RightTrigger) {
+                // Hysteresis, so a trigger resting near the threshold does not chatter.
+                const bool wasDown = padButtons[b].Held;
+                down[b] = down[b] || (wasDown ? v >= TriggerUp : v >= TriggerDown);
+            } else {
+                down[b] = down[b] || v > 0.5f;
+            }
+        }
+        d[0] = d[0] || p.Buttons[DpadUp] > 0.5f;
+        d[1] = d[1] || p.Buttons[DpadDown] > 0.5f;
+        d[2] = d[2] || p.Buttons[DpadLeft] > 0.5f;
+        d[3] = d[3] || p.Buttons[DpadRight] > 0.5f;
+        const Vector2 l{Clamp1(p.Axes[0]), -Clamp1(p.Axes[1])};
+        const Vector2 r{Clamp1(p.Axes[2]), -Clamp1(p.Axes[3])};
+        const float m = l.SqrMagnitude() + r.SqrMagnitude();
+        if (m > best) {
+            best = m;
+            gamepad.LeftStick = l;
+            gamepad.RightStick = r;
+        }
+    }
+    for (size_t b = 0; b < down.size(); ++b) {
+        padButtons[b].Pressed = false;
+        Press(padButtons[b], down[b]);
+        gamepad.Buttons[b] = padButtons[b];
+    }
+    for (size_t i = 0; i < d.size(); ++i) {
+        dpad[i].Pressed = false;
+        Press(dpad[i], d[i]);
+    }
+    if (dpad[0].Held) gamepad.Dpad.y = 1;
+    if (dpad[1].Held) gamepad.Dpad.y = gamepad.Dpad.y > 0 ? 0 : -1;
+    if (dpad[2].Held) gamepad.Dpad.x = -1;
+    if (dpad[3].Held) gamepad.Dpad.x = gamepad.Dpad.x < 0 ? 0 : 1;
+}
+
+void WebInput::LoseFocus() {
+    // Key-up events never arrive once the page has lost focus: nothing is held any more.
+    for (ButtonState& k : keyboard.Keys) k.Held = false;
+    mouse.Left.Held = mouse.Right.Held = false;
+    for (int i = 0; i < touches.Count; ++i) {
+        Touch& t = touches.Touches[i];
+        if (!Ended(t.Phase)) t.Phase = TouchPhase::Canceled;
+        fingers[i].UpPending = false;
+    }
+}
+
+} // namespace Orvex::Platform::Web

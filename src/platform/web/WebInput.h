@@ -1,0 +1,95 @@
+#pragma once
+// Device snapshots built from the browser's event stream.
+//
+// Policy: browser callbacks only queue events; BeginFrame applies the queue,
+// so "pressed this frame" is exact even when a key goes down and up between
+// two frames. Touch ids are our own, one per finger from down to up; a finger
+// lifted in the frame it touched down is reported as began in that frame and as
+// ended in the next. Fingers that ended stay listed in their frame. Positions
+// arrive already in drawable pixels with the origin at the bottom-left.
+// Plain C++: the browser glue lives in WebPlatform.cpp.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace Orvex::Platform::Web {
+
+/// A key from the DOM's `code` (layout-independent position) and `key` (printed letter).
+std::optional<Key> MapDomKey(std::string_view code, std::string_view key);
+
+/// One pad as the Gamepad API's "standard" mapping reports it.
+struct PadSample {
+    std::array<float, 4> Axes{};     ///< left x, left y, right x, right y; y grows downward
+    std::array<float, 17> Buttons{}; ///< 0..1 each
+};
+
+class WebInput final : public IInput {
+public:
+    static constexpr float TriggerDown = 0.5f, TriggerUp = 0.3f;
+    static constexpr size_t MaxQueued = 1024; ///< beyond this, motion events are dropped
+
+    WebInput();
+
+    // Called from browser callbacks, between frames.
+    void QueueKey(std::optional<Key> key, bool down, bool repeat);
+    void QueueMouseMove(Vector2 p);
+    /// `button`: 0 left, 2 right (DOM numbering).
+    void QueueMouseButton(int button, bool down, Vector2 p);
+    /// `domId`: the browser's touch identifier.
+    void QueueTouch(long domId, TouchPhase phase, Vector2 p);
+    void QueueFocusLost();
+
+    /// Starts a frame: clears pressed flags, retires ended fingers, applies the queue.
+    void BeginFrame(std::span<const PadSample> pads);
+    void SetTouchSupported(bool on) { touchSupported = on; }
+
+    const KeyboardState* Keyboard() const override { return &keyboard; }
+    const MouseState* Mouse() const override { return &mouse; }
+    const GamepadState* Gamepad() const override { return hasPad ? &gamepad : nullptr; }
+    const TouchscreenState* Touchscreen() const override { return touchSupported ? &touches : nullptr; }
+
+private:
+    enum class Kind : uint8_t { Key, MouseMove, MouseButton, Touch, FocusLost };
+    struct Event {
+        Kind Type = Kind::Key;
+        bool Down = false, Repeat = false;
+        std::optional<Key> K;
+        int Button = 0;
+        long DomId = 0;
+        TouchPhase Phase = TouchPhase::Began;
+        Vector2 P;
+    };
+    struct Finger {
+        long DomId = 0;
+        bool UpPending = false; ///< lifted in the frame it began
+        TouchPhase UpPhase = TouchPhase::Ended;
+        Vector2 UpPosition;
+    };
+
+    void Queue(const Event& e);
+    void Apply(const Event& e);
+    void ApplyTouch(const Event& e);
+    void ApplyPads(std::span<const PadSample> pads);
+    void LoseFocus();
+    int FindFinger(long domId) const;
+
+    std::vector<Event> queue;
+    KeyboardState keyboard;
+    MouseState mouse;
+    GamepadState gamepad;
+    bool hasPad = false;
+    std::array<ButtonState, 10> padButtons{}; ///< by PadButton
+    std::array<ButtonState, 4> dpad{};        ///< up, down, left, right
+    TouchscreenState touches;
+    std::array<Finger, TouchscreenState::MaxTouches> fingers{}; ///< parallel to touches.Touches
+    bool touchSupported = false;
+    int32_t nextFingerId = 0;
+};
+
+} // namespace Orvex::Platform::Web

@@ -1,0 +1,430 @@
+// Browser tests of the web build: serves build-web/out on 127.0.0.1, opens it in
+// Debian's headless Chromium (WebGL 2 on SwiftShader) and plays it through real
+// key, touch and gamepad events. Reads the game through orvex_debug_state().
+//
+//   node web.test.mjs [dir]     dir defaults to ../../build-web/out
+// Exits non-zero when a check fails. Prints the title screen's frame rate.
+
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(process.argv[2] || path.join(here, '../../build-web/out'));
+const browserPath = process.env.ORVEX_CHROMIUM || '/usr/lib/chromium/chromium';
+const ScoresKey = 'orvex.scores.v1';
+const State = { Title: 0, Playing: 1, Paused: 2, GameOver: 3 };
+const Scheme = { Gamepad: 0, KeyboardMouse: 1, Touch: 2 };
+
+// ---------------------------------------------------------------- static server
+
+const types = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json', '.json': 'application/json',
+};
+
+function serve(dir) {
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    const rel = decodeURIComponent(url.pathname).replace(/^\/+/, '') || 'index.html';
+    const file = path.resolve(dir, rel);
+    if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404).end('not found');
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                         'Cache-Control': 'no-store' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// ---------------------------------------------------------------- page helpers
+
+async function debugState(page) {
+  return page.evaluate(() => {
+    if (typeof Module === 'undefined' || !Module.calledRun) return null; // not before the wasm is running
+    const p = Module._orvex_debug_state();
+    return p ? JSON.parse(Module.UTF8ToString(p)) : null;
+  });
+}
+
+async function waitFor(page, what, pred, timeoutMs = 15000) {
+  const end = Date.now() + timeoutMs;
+  let s = null;
+  while (Date.now() < end) {
+    s = await debugState(page);
+    if (s && pred(s)) return s;
+    await page.waitForTimeout(50);
+  }
+  throw new Error(`timed out waiting for ${what}; last state ${JSON.stringify(s)}`);
+}
+
+// Collects the console lines and page errors of one page.
+function watch(page) {
+  const log = { lines: [], errors: [] };
+  page.on('console', (m) => log.lines.push(m.text()));
+  page.on('pageerror', (e) => log.errors.push(String(e)));
+  return log;
+}
+
+async function open(context, query = '') {
+  const page = await context.newPage();
+  const log = watch(page);
+  await page.goto(`${baseUrl}/${query}`);
+  await waitFor(page, 'the title screen', (s) => s.state === State.Title && s.frames > 5);
+  return { page, log };
+}
+
+// Pixels brighter than near-black in a screenshot, decoded by the page itself.
+async function litFraction(page) {
+  const png = (await page.screenshot()).toString('base64');
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = `data:image/png;base64,${b64}`;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, c.width, c.height).data;
+    let lit = 0;
+    for (let i = 0; i < d.length; i += 4) if (d[i] + d[i + 1] + d[i + 2] > 60) lit++;
+    return lit / (c.width * c.height);
+  }, png);
+}
+
+// A touch event made in the page: `changed` and `down` are {id, x, y} in CSS pixels.
+async function touchEvent(page, type, changed, down) {
+  await page.evaluate(({ type, changed, down }) => {
+    const canvas = document.getElementById('canvas');
+    const touch = (p) => new Touch({ identifier: p.id, target: canvas, clientX: p.x, clientY: p.y });
+    canvas.dispatchEvent(new TouchEvent(type, {
+      bubbles: true, cancelable: true, changedTouches: changed.map(touch), touches: down.map(touch),
+      targetTouches: down.map(touch) }));
+  }, { type, changed, down });
+}
+
+// The most HUD lines over one blink cycle of the start prompt.
+async function maxHudLines(page) {
+  let most = 0;
+  for (let i = 0; i < 14; i++) {
+    most = Math.max(most, (await debugState(page)).hudLines);
+    await page.waitForTimeout(100);
+  }
+  return most;
+}
+
+// With debug=enemies the ring of ten frozen enemies surrounds the ship; firing right
+// kills the one at (12, 0). Pausing and quitting submits the score.
+async function scoreAndQuit(page) {
+  await waitFor(page, 'the title to accept input', (s) => s.stateTime > 0.5);
+  await page.keyboard.press('Enter');
+  await waitFor(page, 'a game', (s) => s.state === State.Playing);
+  await page.keyboard.down('ArrowRight');
+  const playing = await waitFor(page, 'a kill', (s) => s.score > 0);
+  await page.keyboard.up('ArrowRight');
+  assert.equal(playing.state, State.Playing);
+  await page.keyboard.press('Escape');
+  await waitFor(page, 'the pause', (s) => s.state === State.Paused && s.stateTime > 0.3);
+  await page.keyboard.press('q');
+  return waitFor(page, 'the title after quitting', (s) => s.state === State.Title);
+}
+
+// ---------------------------------------------------------------- the checks
+
+const desktop = { viewport: { width: 960, height: 540 } };
+const phone = {
+  viewport: { width: 800, height: 400 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true,
+  userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) ' +
+             'Chrome/156.0.0.0 Mobile Safari/537.36',
+};
+
+const checks = [];
+const check = (name, fn) => checks.push({ name, fn });
+const notes = [];
+
+check('the title screen starts, draws and keeps a frame rate', async (browser) => {
+  const context = await browser.newContext(desktop);
+  const { page, log } = await open(context);
+  const s = await debugState(page);
+  assert.equal(s.width, 960);
+  assert.equal(s.height, 540);
+  assert.equal(s.mobile, false);
+  assert.equal(s.scheme, Scheme.KeyboardMouse);
+  assert.deepEqual(s.scores, [], 'a fresh profile has no scores');
+  const lit = await litFraction(page);
+  assert.ok(lit > 0.01, `only ${(lit * 100).toFixed(2)}% of the screen is lit`);
+
+  const a = await debugState(page);
+  const t0 = Date.now();
+  await page.waitForTimeout(3000);
+  const b = await debugState(page);
+  const fps = (b.frames - a.frames) / ((Date.now() - t0) / 1000);
+  notes.push(`title screen at 960x540 on SwiftShader: ${fps.toFixed(1)} fps, ${(lit * 100).toFixed(1)}% lit`);
+  assert.ok(fps > 5, `the title runs at ${fps.toFixed(1)} fps`);
+  assert.deepEqual(log.errors, []);
+  await context.close();
+});
+
+const starters = [
+  ['Enter', (page) => page.keyboard.press('Enter')],
+  ['a click', (page) => page.mouse.click(480, 270)],
+];
+for (const [what, start] of starters) {
+  check(`${what} starts a game, but not before the title has settled`, async (browser) => {
+    const context = await browser.newContext(desktop);
+    const { page } = await open(context);
+    const s = await debugState(page);
+    if (s.stateTime < 0.3) {
+      await start(page);
+      await page.waitForTimeout(100);
+      assert.equal((await debugState(page)).state, State.Title, `${what} within 0.4 s of the title`);
+    }
+    await waitFor(page, 'the title to accept input', (t) => t.stateTime > 0.5);
+    await start(page);
+    const t = await waitFor(page, `a game after ${what}`, (x) => x.state === State.Playing);
+    assert.equal(t.scheme, Scheme.KeyboardMouse);
+    await context.close();
+  });
+}
+
+check('on a phone: device pixels, the safe area, a tap starts a game and a drag steers', async (browser) => {
+  const context = await browser.newContext(phone);
+  const { page, log } = await open(context);
+  const cdp = await context.newCDPSession(page);
+  const s0 = await debugState(page);
+  assert.deepEqual(s0.safe, [0, 0, 1600, 800], 'without insets the whole canvas is safe');
+  // A notch on the left and a home bar below, in CSS pixels, arriving without a resize.
+  await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { top: 0, left: 30, bottom: 10, right: 20 } });
+  const s = await waitFor(page, 'the safe area', (t) => t.safe[0] > 0);
+  assert.equal(s.width, 1600, 'drawable width is CSS width x devicePixelRatio');
+  assert.equal(s.height, 800);
+  assert.deepEqual(s.safe, [60, 20, 1500, 780], 'safe area in drawable pixels, origin bottom-left');
+  assert.equal(s.mobile, true);
+  assert.equal(s.scheme, Scheme.Touch);
+  await waitFor(page, 'the title to accept input', (t) => t.stateTime > 0.5);
+  // Down and up between two frames: the tap must still count.
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 400, y: 200, id: 7 }] });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  const t = await waitFor(page, 'a game after a tap', (x) => x.state === State.Playing);
+  assert.equal(t.scheme, Scheme.Touch, 'the tap must not also arrive as a mouse click');
+
+  // A drag up and to the right on the left half is the move stick: the ship must go up
+  // and right, which only holds when positions are flipped and scaled to device pixels.
+  const start = (await debugState(page)).ship;
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 150, y: 250, id: 3 }] });
+  await page.waitForTimeout(100);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: 200, y: 200, id: 3 }] });
+  await page.waitForTimeout(700);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  const moved = (await debugState(page)).ship;
+  assert.ok(moved[0] > start[0] + 1 && moved[1] > start[1] + 1,
+            `the ship went from ${start} to ${moved}`);
+
+  // Two fingers, move and aim; lifting the first must leave the second as it was (ids are
+  // per finger, not per slot), so the ship stops while the aim finger stays down. CDP can
+  // only lift every finger at once, so these events are made in the page.
+  const a = { id: 11, x: 150, y: 200 }, b = { id: 12, x: 650, y: 200 };
+  await touchEvent(page, 'touchstart', [a], [a]);
+  await touchEvent(page, 'touchstart', [b], [a, b]);
+  await page.waitForTimeout(100);
+  await touchEvent(page, 'touchmove', [{ ...a, x: 100 }], [{ ...a, x: 100 }, b]);
+  await page.waitForTimeout(400);
+  const left = (await debugState(page)).ship;
+  assert.ok(left[0] < moved[0] - 1, `the move finger steers left: ${moved} to ${left}`);
+  await touchEvent(page, 'touchend', [{ ...a, x: 100 }], [b]);
+  await page.waitForTimeout(400); // the ship's speed eases out
+  const still = (await debugState(page)).ship;
+  await page.waitForTimeout(300);
+  const after = (await debugState(page)).ship;
+  assert.ok(Math.abs(after[0] - still[0]) < 0.2 && Math.abs(after[1] - still[1]) < 0.2,
+            `with only the aim finger down the ship drifts from ${still} to ${after}`);
+  await touchEvent(page, 'touchend', [b], []);
+  assert.deepEqual(log.errors, []);
+  await context.close();
+});
+
+check('a gamepad button starts a game and the left stick steers', async (browser) => {
+  const context = await browser.newContext(desktop);
+  // Headless Chromium has no pads: a scripted one with the standard mapping.
+  await context.addInitScript(() => {
+    const buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
+    window.orvexTestPad = { id: 'test pad', index: 0, connected: true, mapping: 'standard',
+                            axes: [0, 0, 0, 0], buttons, timestamp: 1 };
+    navigator.getGamepads = () => [window.orvexTestPad, null, null, null];
+  });
+  const { page } = await open(context);
+  await waitFor(page, 'the title to accept input', (t) => t.stateTime > 0.5);
+  assert.equal((await debugState(page)).state, State.Title, 'a resting pad presses nothing');
+  await page.evaluate(() => {
+    const b = window.orvexTestPad.buttons[0];
+    b.pressed = true;
+    b.value = 1;
+    window.orvexTestPad.timestamp++;
+  });
+  const s = await waitFor(page, 'a game after the south button', (t) => t.state === State.Playing);
+  assert.equal(s.scheme, Scheme.Gamepad);
+  // The Gamepad API's y grows downward; pushing the left stick up must fly the ship up.
+  await page.evaluate(() => {
+    window.orvexTestPad.axes = [0.9, -0.9, 0, 0];
+    window.orvexTestPad.timestamp++;
+  });
+  await page.waitForTimeout(500);
+  const m = (await debugState(page)).ship;
+  assert.ok(m[0] > s.ship[0] + 1 && m[1] > s.ship[1] + 1, `the ship went from ${s.ship} to ${m}`);
+  await context.close();
+});
+
+// The page cannot be really hidden or unfocused headless; the browser's own events stand in.
+const setAside = [
+  ['the window loses focus', () => window.dispatchEvent(new FocusEvent('blur'))],
+  ['the page is hidden', () => {
+    window.orvexHidden = true;
+    document.dispatchEvent(new Event('visibilitychange'));
+  }],
+];
+for (const [what, leave] of setAside) {
+  check(`a running game pauses when ${what}`, async (browser) => {
+    const context = await browser.newContext(desktop);
+    await context.addInitScript(() => {
+      window.orvexHidden = false;
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => window.orvexHidden });
+      Object.defineProperty(document, 'visibilityState', {
+        configurable: true, get: () => (window.orvexHidden ? 'hidden' : 'visible') });
+      // Keep a handle on the game's audio contexts.
+      const Base = window.AudioContext;
+      window.orvexAudio = [];
+      window.AudioContext = window.webkitAudioContext = class extends Base {
+        constructor(...a) { super(...a); window.orvexAudio.push(this); }
+      };
+    });
+    const { page, log } = await open(context);
+    await waitFor(page, 'the title to accept input', (t) => t.stateTime > 0.5);
+    await page.keyboard.press('Enter');
+    await waitFor(page, 'a game', (t) => t.state === State.Playing);
+    await page.waitForFunction(() => window.orvexAudio.length === 1 && window.orvexAudio[0].state === 'running');
+    await page.evaluate(leave);
+    await waitFor(page, 'the pause', (t) => t.state === State.Paused);
+    if (what.includes('hidden')) {
+      // No music from a background tab, and it comes back with the page.
+      await page.waitForFunction(() => window.orvexAudio[0].state === 'suspended', null, { timeout: 5000 });
+      await page.evaluate(() => {
+        window.orvexHidden = false;
+        document.dispatchEvent(new Event('visibilitychange'));
+      });
+      await page.waitForFunction(() => window.orvexAudio[0].state === 'running', null, { timeout: 5000 });
+    }
+    await page.waitForTimeout(300);
+    assert.equal((await debugState(page)).state, State.Paused, 'coming back does not resume by itself');
+    await page.keyboard.press('Enter');
+    await waitFor(page, 'the game again', (t) => t.state === State.Playing);
+    assert.deepEqual(log.errors, []);
+    await context.close();
+  });
+}
+
+check('without WebGL 2 the page says why instead of starting', async (browser) => {
+  const context = await browser.newContext(desktop);
+  await context.addInitScript(() => {
+    const get = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      return kind === 'webgl2' ? null : get.call(this, kind, ...rest);
+    };
+  });
+  const page = await context.newPage();
+  const log = watch(page);
+  await page.goto(`${baseUrl}/`);
+  const text = await page.locator('#orvex-error').textContent({ timeout: 15000 });
+  assert.match(text, /cannot start.*WebGL 2/);
+  assert.equal(await debugState(page), null, 'no game runs');
+  assert.deepEqual(log.errors, []);
+  await context.close();
+});
+
+check('a score the game stores survives a reload and shows on the title', async (browser) => {
+  const context = await browser.newContext(desktop);
+  const { page, log } = await open(context, '?debug=enemies');
+  const before = await maxHudLines(page);
+  const back = await scoreAndQuit(page);
+  const score = back.scores[0];
+  assert.ok(score > 0);
+  assert.equal(await page.evaluate((k) => localStorage.getItem(k), ScoresKey), String(score));
+
+  await page.reload();
+  const again = await waitFor(page, 'the title after a reload', (s) => s.state === State.Title && s.frames > 5);
+  assert.deepEqual(again.scores, [score]);
+  assert.ok(await maxHudLines(page) > before, 'the title shows the table');
+
+  // A table written from outside is read as the game would: damaged pieces skipped.
+  await page.evaluate((k) => localStorage.setItem(k, '700,x,-5,90000'), ScoresKey);
+  await page.reload();
+  const outside = await waitFor(page, 'the title after a reload', (s) => s.state === State.Title && s.frames > 5);
+  assert.deepEqual(outside.scores, [90000, 700]);
+  assert.deepEqual(log.errors, []);
+  await context.close();
+});
+
+// localStorage that refuses writes, or that cannot even be reached.
+const brokenStores = [
+  ['full', () => {
+    Storage.prototype.setItem = function () { throw new DOMException('full', 'QuotaExceededError'); };
+  }, /refused the write/],
+  ['disabled', () => {
+    Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('denied', 'SecurityError'); } });
+  }, /not available/],
+];
+for (const [kind, script, message] of brokenStores) {
+  check(`a ${kind} localStorage keeps the game running and is reported once`, async (browser) => {
+    const context = await browser.newContext(desktop);
+    await context.addInitScript(script);
+    const { page, log } = await open(context, '?debug=enemies');
+    const first = await scoreAndQuit(page);
+    assert.equal(first.scores.length, 1, 'the table is kept in memory');
+    const second = await scoreAndQuit(page);
+    assert.equal(second.scores.length, 2);
+    const a = second.frames;
+    await page.waitForTimeout(300);
+    assert.ok((await debugState(page)).frames > a, 'frames keep coming');
+    const reports = log.lines.filter((l) => l.startsWith('orvex:') && /localStorage/.test(l));
+    assert.equal(reports.length, 1, `reports: ${JSON.stringify(reports)}`);
+    assert.match(reports[0], message);
+    assert.deepEqual(log.errors, []);
+    await context.close();
+  });
+}
+
+// ---------------------------------------------------------------- run
+
+let baseUrl;
+const server = await serve(root);
+baseUrl = `http://127.0.0.1:${server.address().port}`;
+const browser = await chromium.launch({
+  executablePath: browserPath,
+  headless: true,
+  args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
+         '--disable-quic', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
+});
+let failed = 0;
+try {
+  for (const c of checks) {
+    const t0 = Date.now();
+    try {
+      await c.fn(browser);
+      console.log(`ok    ${c.name} (${Date.now() - t0} ms)`);
+    } catch (e) {
+      failed++;
+      console.log(`FAIL  ${c.name}\n      ${String(e && e.stack || e).split('\n').join('\n      ')}`);
+    }
+  }
+} finally {
+  await browser.close();
+  server.close();
+}
+for (const n of notes) console.log(`note  ${n}`);
+console.log(failed ? `${failed} of ${checks.length} web checks failed` : `all ${checks.length} web checks passed`);
+process.exit(failed ? 1 : 0);
