@@ -3,29 +3,16 @@
 // calls inside a window.
 #include <gtest/gtest.h>
 
+#include "../support/CountingAllocator.h"
+
 #include <cmath>
-#include <cstdlib>
-#include <new>
 
 #include "app/GameApp.h"
 #include "game/World.h"
 #include "platform/headless/HeadlessPlatform.h"
 
-namespace {
-bool counting = false;
-long allocations = 0;
-} // namespace
-
-void* operator new(std::size_t n) {
-    if (counting) ++allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+using Orvex::Testing::Allocations;
+using Orvex::Testing::CountAllocations;
 
 namespace Orvex {
 namespace {
@@ -64,15 +51,15 @@ TEST(AppAllocation, FramesAllocateNothingAfterWarmUp) {
 
     const int warmUp = 60 * 90, measured = 60 * 60;
     for (int i = 0; i < warmUp + measured; ++i) {
-        if (i == warmUp) counting = true;
+        if (i == warmUp) CountAllocations = true;
         Steer(*platform.InputState.Keys, i);
         if (app.World().Lives < 3) app.World().Lives = 3; // stay in play: game over stores scores
         frame();
     }
-    counting = false;
+    CountAllocations = false;
     EXPECT_EQ(app.CurrentState(), App::GameApp::State::Playing);
     EXPECT_GT(app.World().Score, 0);
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(Allocations, 0);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Same seed and same controls give the same game, with and without the grid and particles.
 #include "WorldFixture.h"
+#include "Pilot.h"
 
 #include <cmath>
 
@@ -10,29 +11,6 @@ namespace Orvex::Game::Testing {
 namespace {
 
 using Core::Vector2;
-
-/// A scripted pilot: shoots the nearest enemy, backs away from it when it comes close, otherwise
-/// drifts on a Lissajous path, and bombs every 30 s. It lives for minutes and meets every kind.
-Controls Pilot(const World& w, int step) {
-    const float t = static_cast<float>(step) * Step;
-    Controls c;
-    c.Move = {std::cos(t * 0.7f), std::sin(t * 1.1f)};
-    const Enemy* nearest = nullptr;
-    float best = 1e9f;
-    for (const Enemy* e : w.Enemies) {
-        const float d = (e->Pos - w.PlayerPos).SqrMagnitude();
-        if (!e->Dead && d < best) {
-            best = d;
-            nearest = e;
-        }
-    }
-    if (nearest) {
-        c.Aim = (nearest->Pos - w.PlayerPos).Normalized();
-        if (best < 100) c.Move = (w.PlayerPos - nearest->Pos).Normalized() + c.Move * 0.3f;
-    }
-    c.Bomb = step % 1800 == 1799;
-    return c;
-}
 
 void Play(World& w, int step) {
     if (w.GameOver) w.StartGame(false);
