@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cctype>
+#include <numeric>
 
 #include "SdlTestSupport.h"
+#include "platform/sdl/SdlGraphics.h"
 
 using namespace Orvex::Platform;
 
@@ -37,6 +39,28 @@ struct Image {
 void ExpectColor(const Image& img, int x, int y, std::array<int, 3> rgb) {
     auto px = img.At(x, y);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(px[i], rgb[i], 2) << "pixel " << x << "," << y << " channel " << i;
+}
+
+// Names 1..4096 of each kind cover everything a test makes in a fresh context.
+std::vector<GLuint> GlNames() {
+    std::vector<GLuint> names(4096);
+    std::iota(names.begin(), names.end(), 1u);
+    return names;
+}
+
+// What a lost context leaves behind: none of the objects made in it.
+void ForgetEveryGlObject() {
+    std::vector<GLuint> names = GlNames();
+    glDeleteBuffers(static_cast<GLsizei>(names.size()), names.data());
+    glDeleteVertexArrays(static_cast<GLsizei>(names.size()), names.data());
+    for (GLuint n : names)
+        if (glIsProgram(n)) glDeleteProgram(n);
+}
+
+int CountGlObjects() {
+    int n = 0;
+    for (GLuint i : GlNames()) n += glIsBuffer(i) + glIsVertexArray(i) + glIsProgram(i);
+    return n;
 }
 
 class SdlGraphicsTest : public ::testing::Test {
@@ -172,6 +196,56 @@ TEST_F(SdlGraphicsTest, BadMeshInputIsContainedAndSystemAnswers) {
     EXPECT_GE(s.RealTime(), s.FrameTime());
     s.RequestQuit();
     EXPECT_TRUE(platform->BeginFrame().Quit);
+}
+
+TEST_F(SdlGraphicsTest, LostContextIsRebuiltUnderTheSameIdsAndDrawsTheSamePicture) {
+    auto& g = static_cast<Sdl::SdlGraphics&>(platform->Graphics());
+    Camera cam;
+    cam.OrthoHalfHeight = 1;
+    cam.Background = {0, 0, 0.2f, 1};
+    g.AddCamera(cam);
+    auto quad = Quad(-1.2f, 0.2f, -0.2f, 0.9f, {1, 0.5f, 0.25f, 1});
+    MeshId mesh = g.CreateMesh("quad", Layout, 4, QuadIndices);
+    MeshId gone = g.CreateMesh("gone", Layout, 4, QuadIndices);
+    g.UpdateMesh(mesh, quad.data(), 4, 6);
+    g.DrawMesh(mesh, material, cam, 0);
+    Image before = Capture();
+    ExpectColor(before, 8, 4, {255, 128, 115});
+
+    g.LoseContext();
+    ForgetEveryGlObject();
+    ASSERT_EQ(CountGlObjects(), 0);
+    EXPECT_TRUE(g.ContextLost());
+    // While lost every call answers and ids keep coming, but nothing reaches GL.
+    MaterialId later = g.CreateMaterial("OrvexLine");
+    EXPECT_NE(later, 0u);
+    auto corner = Quad(0.4f, -0.9f, 1.2f, -0.2f, {0, 0, 1, 1});
+    MeshId made = g.CreateMesh("made while lost", Layout, 4, QuadIndices);
+    EXPECT_NE(made, 0u);
+    g.UpdateMesh(made, corner.data(), 4, 6);
+    g.UpdateMesh(mesh, quad.data(), 4, 6);
+    g.DrawMesh(mesh, material, cam, 0);
+    g.DestroyMesh(gone);
+    g.Render();
+    g.DropFrame();
+    EXPECT_EQ(CountGlObjects(), 0) << "a GL object was made while the context was lost";
+
+    ASSERT_TRUE(g.RestoreContext());
+    EXPECT_FALSE(g.ContextLost());
+    // The old ids draw again once refilled, a destroyed one stays gone.
+    g.UpdateMesh(mesh, quad.data(), 4, 6);
+    g.DrawMesh(mesh, material, cam, 0);
+    g.UpdateMesh(gone, quad.data(), 4, 6);
+    g.DrawMesh(gone, material, cam, 0);
+    Image after = Capture();
+    EXPECT_EQ(after.Rgba, before.Rgba);
+
+    g.UpdateMesh(made, corner.data(), 4, 6);
+    g.DrawMesh(made, later, cam, 0);
+    Image late = Capture();
+    Vector2 c = g.WorldToScreen(cam, {0.8f, -0.55f, 0});
+    ExpectColor(late, static_cast<int>(c.x), 47 - static_cast<int>(c.y), {0, 0, 255});
+    ExpectColor(late, 8, 4, {0, 0, 51});
 }
 
 TEST(WritePng, WritesAFileAndRejectsBadInput) {

@@ -328,6 +328,57 @@ for (const [what, leave] of setAside) {
   });
 }
 
+check('a lost WebGL context stops the drawing, not the game, and drawing comes back', async (browser) => {
+  const context = await browser.newContext(desktop);
+  // Every WebGL call made while the context is lost, by name.
+  await context.addInitScript(() => {
+    window.orvexCallsWhileLost = [];
+    const proto = WebGL2RenderingContext.prototype;
+    for (const name of Object.getOwnPropertyNames(proto)) {
+      const d = Object.getOwnPropertyDescriptor(proto, name);
+      if (typeof d.value !== 'function' || name === 'isContextLost' || name === 'constructor') continue;
+      const fn = d.value;
+      proto[name] = function (...args) {
+        if (this.isContextLost()) window.orvexCallsWhileLost.push(name);
+        return fn.apply(this, args);
+      };
+    }
+  });
+  const { page, log } = await open(context);
+  await waitFor(page, 'the title to accept input', (s) => s.stateTime > 0.5);
+  await page.keyboard.press('Enter');
+  await waitFor(page, 'a game', (s) => s.state === State.Playing && s.stateTime > 0.5);
+  assert.ok(await litFraction(page) > 0.01, 'the game draws before the loss');
+  await page.evaluate(() => {
+    // The extension is gone with the context: keep it to restore with.
+    window.orvexLoseContext = document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context');
+    window.orvexLoseContext.loseContext();
+  });
+  await page.waitForFunction(() => document.getElementById('canvas').getContext('webgl2').isContextLost());
+  await page.waitForTimeout(200);
+  const a = await debugState(page);
+  await page.waitForTimeout(1000);
+  const b = await debugState(page);
+  assert.equal(b.state, State.Playing);
+  assert.ok(b.frames > a.frames + 10, `frames while lost: ${a.frames} to ${b.frames}`);
+  assert.ok(b.stateTime > a.stateTime + 0.5, `game time while lost: ${a.stateTime} to ${b.stateTime}`);
+  assert.deepEqual(await page.evaluate(() => [...new Set(window.orvexCallsWhileLost)]), [],
+                   'WebGL calls while the context is lost');
+
+  await page.evaluate(() => window.orvexLoseContext.restoreContext());
+  await page.waitForFunction(() => !document.getElementById('canvas').getContext('webgl2').isContextLost(),
+                             null, { timeout: 5000 });
+  const c = await debugState(page);
+  await waitFor(page, 'frames after the restore', (s) => s.frames > c.frames + 10);
+  // A lost canvas screenshots as one flat light colour; the game's picture is mostly dark.
+  const lit = await litFraction(page);
+  assert.ok(lit > 0.01 && lit < 0.9, `${(lit * 100).toFixed(2)}% of the screen is lit after the restore`);
+  assert.ok(log.lines.includes('orvex: the WebGL context is back'), JSON.stringify(log.lines));
+  assert.equal((await debugState(page)).state, State.Playing);
+  assert.deepEqual(log.errors, []);
+  await context.close();
+});
+
 check('without WebGL 2 the page says why instead of starting', async (browser) => {
   const context = await browser.newContext(desktop);
   await context.addInitScript(() => {

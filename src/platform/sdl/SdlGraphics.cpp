@@ -40,13 +40,30 @@ SdlGraphics::SdlGraphics(bool gles_) : gles(gles_) {
 }
 
 SdlGraphics::~SdlGraphics() {
+    if (lost) return;
+    for (Mesh& m : meshes)
+        if (m.Alive) DeleteMesh(m);
+    if (line.Handle) glDeleteProgram(line.Handle);
+}
+
+void SdlGraphics::LoseContext() {
+    lost = true;
+    // The names died with the context; a later context may hand the same numbers out again.
+    line = Program{};
+    for (Mesh& m : meshes) m.Vao = m.Vbo = m.Ebo = 0;
+}
+
+bool SdlGraphics::RestoreContext() {
+    if (!lost) return materials.empty() || line.Handle != 0;
+    lost = false;
+    line = Program{};
+    lineFailed = false;
     for (Mesh& m : meshes)
         if (m.Alive) {
-            glDeleteVertexArrays(1, &m.Vao);
-            glDeleteBuffers(1, &m.Vbo);
-            glDeleteBuffers(1, &m.Ebo);
+            BuildMesh(m);
+            m.IndexCount = 0;
         }
-    if (line.Handle) glDeleteProgram(line.Handle);
+    return materials.empty() || BuildLineProgram();
 }
 
 void SdlGraphics::SetDrawableSize(int w, int h) {
@@ -61,6 +78,7 @@ float SdlGraphics::Aspect() const {
 bool SdlGraphics::BuildLineProgram() {
     if (line.Handle) return true;
     if (lineFailed) return false;
+    if (lost) return true; // built on restore
     const char* prefix = gles ? EsPrefix : DesktopPrefix;
     GLuint vs = Compile(GL_VERTEX_SHADER, prefix, Resources::LineVertexShader());
     GLuint fs = Compile(GL_FRAGMENT_SHADER, prefix, Resources::LineFragmentShader());
@@ -117,18 +135,25 @@ MeshId SdlGraphics::CreateMesh(std::string_view, const VertexLayout& layout, int
     m.VertexCapacity = std::max(0, vertexCapacity);
     m.Stride = std::max(0, layout.Stride);
     m.IndexCapacity = static_cast<int>(indices.size());
+    m.Layout = layout;
+    m.Indices.assign(indices.begin(), indices.end());
 
     // An index past the vertex buffer would make the GPU read outside it: such indices draw vertex 0.
-    std::vector<uint32_t> safe;
-    std::span<const uint32_t> use = indices;
     const auto bad = [&](uint32_t i) { return i >= static_cast<uint32_t>(m.VertexCapacity); };
-    if (std::any_of(indices.begin(), indices.end(), bad)) {
+    if (std::any_of(m.Indices.begin(), m.Indices.end(), bad)) {
         std::fprintf(stderr, "orvex: mesh indices beyond its %d vertices were replaced by 0\n", m.VertexCapacity);
-        safe.assign(indices.begin(), indices.end());
-        std::replace_if(safe.begin(), safe.end(), bad, 0u);
-        use = safe;
+        std::replace_if(m.Indices.begin(), m.Indices.end(), bad, 0u);
     }
 
+    if (!lost) BuildMesh(m);
+    m.Alive = true;
+    meshes.push_back(std::move(m));
+    return static_cast<MeshId>(meshes.size());
+}
+
+void SdlGraphics::BuildMesh(Mesh& m) {
+    const std::span<const uint32_t> use = m.Indices;
+    const VertexLayout& layout = m.Layout;
     glGenVertexArrays(1, &m.Vao);
     glGenBuffers(1, &m.Vbo);
     glGenBuffers(1, &m.Ebo);
@@ -145,9 +170,12 @@ MeshId SdlGraphics::CreateMesh(std::string_view, const VertexLayout& layout, int
                               reinterpret_cast<const void*>(static_cast<uintptr_t>(a.Offset)));
     }
     glBindVertexArray(0);
-    m.Alive = true;
-    meshes.push_back(m);
-    return static_cast<MeshId>(meshes.size());
+}
+
+void SdlGraphics::DeleteMesh(Mesh& m) {
+    glDeleteVertexArrays(1, &m.Vao);
+    glDeleteBuffers(1, &m.Vbo);
+    glDeleteBuffers(1, &m.Ebo);
 }
 
 void SdlGraphics::UpdateMesh(MeshId id, const void* vertices, int vertexCount, int indexCount) {
@@ -155,7 +183,7 @@ void SdlGraphics::UpdateMesh(MeshId id, const void* vertices, int vertexCount, i
     if (!m) return;
     vertexCount = std::clamp(vertexCount, 0, m->VertexCapacity);
     m->IndexCount = std::clamp(indexCount, 0, m->IndexCapacity);
-    if (vertexCount == 0 || !vertices) return;
+    if (vertexCount == 0 || !vertices || lost) return;
     glBindBuffer(GL_ARRAY_BUFFER, m->Vbo);
     // Orphan the old storage so the driver need not wait for last frame's draw.
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->VertexCapacity) * m->Stride, nullptr, GL_STREAM_DRAW);
@@ -170,9 +198,7 @@ void SdlGraphics::DrawMesh(MeshId id, MaterialId material, const Camera& camera,
 void SdlGraphics::DestroyMesh(MeshId id) {
     Mesh* m = Find(id);
     if (!m) return;
-    glDeleteVertexArrays(1, &m->Vao);
-    glDeleteBuffers(1, &m->Vbo);
-    glDeleteBuffers(1, &m->Ebo);
+    if (!lost) DeleteMesh(*m);
     *m = Mesh{};
 }
 
@@ -212,7 +238,7 @@ Vector2 SdlGraphics::WorldToScreen(const Camera& camera, Vector3 world) const {
 }
 
 void SdlGraphics::Render() {
-    if (width <= 0 || height <= 0) return;
+    if (width <= 0 || height <= 0 || lost) return;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);

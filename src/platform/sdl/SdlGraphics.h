@@ -1,6 +1,7 @@
 #pragma once
 // IGraphics on an OpenGL 3.3 core (or GLES 3.0) context, through libepoxy.
-// Needs the context current for its whole life.
+// Needs the context current for its whole life, except while it is lost
+// (LoseContext to RestoreContext), when no GL call is made at all.
 //
 // Lines are drawn the way the line shader expects: additive blending
 // (GL_ONE, GL_ONE), no depth test, no culling. Cameras are drawn in depth
@@ -32,6 +33,15 @@ public:
     /// Column-major view-projection of `camera` at this drawable's aspect.
     void ViewProjection(const Camera& camera, float out[16]) const;
 
+    /// The context is gone with every object in it. Until RestoreContext no GL call is
+    /// made; every call still answers, and ids made meanwhile are built on restore.
+    void LoseContext();
+    /// A fresh context is current: rebuilds the line program and every live mesh, with
+    /// the same ids. Vertices did not survive, so each mesh draws nothing until its next
+    /// UpdateMesh. False when the line program does not build again.
+    bool RestoreContext();
+    bool ContextLost() const { return lost; }
+
     MaterialId CreateMaterial(std::string_view shaderName) override;
     MeshId CreateMesh(std::string_view name, const VertexLayout& layout, int vertexCapacity,
                       std::span<const uint32_t> indices) override;
@@ -47,6 +57,8 @@ private:
     struct Mesh {
         GLuint Vao = 0, Vbo = 0, Ebo = 0;
         int VertexCapacity = 0, IndexCapacity = 0, IndexCount = 0, Stride = 0;
+        VertexLayout Layout{};
+        std::vector<uint32_t> Indices; ///< as uploaded, for rebuilding after a lost context
         bool Alive = false;
     };
     struct Draw {
@@ -62,12 +74,15 @@ private:
 
     Mesh* Find(MeshId id);
     bool BuildLineProgram();
+    void BuildMesh(Mesh& m);
+    void DeleteMesh(Mesh& m);
     float Aspect() const;
 
     bool gles;
     int width = 1, height = 1;
     Program line;
     bool lineFailed = false;
+    bool lost = false;
     std::vector<int> materials; ///< MaterialId n uses program materials[n - 1] (0: the line program)
     std::vector<Mesh> meshes;   ///< MeshId n is meshes[n - 1]
     std::vector<const Camera*> cameras;

@@ -296,9 +296,20 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) 
     return EM_FALSE;
 }
 
-EM_BOOL OnContextLost(int, const void*, void*) {
-    std::fprintf(stderr, "orvex: the WebGL context was lost; reload the page to draw again\n");
-    return EM_FALSE;
+// The game keeps running while the context is gone; only drawing waits for it.
+EM_BOOL OnContextLost(int, const void*, void* user) {
+    auto& p = *static_cast<Impl*>(user);
+    p.Graphics->LoseContext();
+    std::fprintf(stderr, "orvex: the WebGL context was lost; drawing resumes when the browser restores it\n");
+    return EM_TRUE; // without preventDefault the browser never restores it
+}
+
+EM_BOOL OnContextRestored(int, const void*, void* user) {
+    auto& p = *static_cast<Impl*>(user);
+    emscripten_webgl_make_context_current(p.Context);
+    if (p.Graphics->RestoreContext()) std::fprintf(stderr, "orvex: the WebGL context is back\n");
+    else std::fprintf(stderr, "orvex: the WebGL context is back, but the line shader no longer builds\n");
+    return EM_TRUE;
 }
 
 void Listen(Impl& p) {
@@ -316,6 +327,7 @@ void Listen(Impl& p) {
     emscripten_set_blur_callback(win, &p, EM_TRUE, OnBlur);
     emscripten_set_visibilitychange_callback(&p, EM_TRUE, OnVisibility);
     emscripten_set_webglcontextlost_callback(Canvas, &p, EM_TRUE, OnContextLost);
+    emscripten_set_webglcontextrestored_callback(Canvas, &p, EM_TRUE, OnContextRestored);
     orvex_block_context_menu();
 }
 
@@ -386,6 +398,8 @@ FrameEvents WebPlatform::BeginFrame() {
     p.System.Delta = p.System.FrameStart < 0 ? 0.0f : static_cast<float>(now - p.System.FrameStart);
     p.System.FrameStart = now;
 
+    // The lost event comes a task later than the loss; this frame's calls must not wait for it.
+    if (!p.Graphics->ContextLost() && emscripten_is_webgl_context_lost(p.Context)) p.Graphics->LoseContext();
     p.UpdateSize();
     p.SamplePads();
     p.Input.BeginFrame(std::span<const PadSample>(p.Pads.data(), static_cast<size_t>(p.PadCount)));

@@ -6,7 +6,9 @@
 // Policy: the canvas's drawing buffer follows its CSS size times
 // devicePixelRatio, and every position is in those drawable pixels with the
 // origin at the bottom-left. Focus loss and a hidden page reach the game as
-// FrameEvents. This header includes no Emscripten, GL or AL headers.
+// FrameEvents. A lost WebGL context stops the drawing, not the frames; when the
+// browser restores it, every GL object is rebuilt under the same ids. This header
+// includes no Emscripten, GL or AL headers.
 
 #include <memory>
 #include <string>
