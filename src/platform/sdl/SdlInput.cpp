@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace Orvex::Platform::Sdl {
 
@@ -153,10 +154,10 @@ void SdlInput::HandleFinger(const SDL_TouchFingerEvent& e, const PixelMapping& m
     const int i = FindFinger(e.touchId, e.fingerId);
     if (e.type == SDL_FINGERDOWN) {
         if (i >= 0 || touches.Count == TouchscreenState::MaxTouches) return; // full: extra fingers are ignored
-        touches.Touches[touches.Count] = {nextFingerId++, TouchPhase::Began, p};
+        touches.Touches[touches.Count] = {nextFingerId, TouchPhase::Began, p};
         fingers[touches.Count] = {e.touchId, e.fingerId, false, {}};
         ++touches.Count;
-        if (nextFingerId < 0) nextFingerId = 0;
+        nextFingerId = nextFingerId == INT32_MAX ? 0 : nextFingerId + 1; // ids stay non-negative
         return;
     }
     if (i < 0) return;
