@@ -1,4 +1,4 @@
-# Sourced by scripts/play and scripts/test: installs the Debian packages the build needs.
+# Sourced by the scripts: installs the Debian packages they need when they are missing.
 
 ORVEX_PACKAGES=(
   cmake make g++ pkg-config git
@@ -7,13 +7,18 @@ ORVEX_PACKAGES=(
   libgtest-dev libbenchmark-dev
 )
 
-orvex_setup() {
+# The desktop build's packages.
+orvex_setup() { orvex_install "${ORVEX_PACKAGES[@]}"; }
+
+# orvex_install PACKAGE...: installs those not installed yet, as root directly, else through
+# sudo, else prints the one apt-get line to run and exits.
+orvex_install() {
   if ! command -v dpkg-query >/dev/null 2>&1; then
-    echo "orvex: not a Debian system; make sure these are installed: ${ORVEX_PACKAGES[*]}" >&2
+    echo "orvex: not a Debian system; make sure these are installed: $*" >&2
     return 0
   fi
   local missing=() p
-  for p in "${ORVEX_PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ "${#missing[@]}" -eq 0 ] && return 0

@@ -13,12 +13,8 @@ command -v npm >/dev/null 2>&1 || need+=(npm)
 command -v g++ >/dev/null 2>&1 || need+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 if [ "${#need[@]}" -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "orvex: missing ${need[*]}; as root: apt-get install -y ${need[*]}" >&2
-    exit 1
-  fi
-  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 update
-  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "${need[@]}"
+  . "$root/scripts/lib/setup.sh"
+  orvex_install "${need[@]}"
 fi
 # The input rules are plain C++: checked natively, under the sanitizers, first.
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/orvex-web.XXXXXX")"
