@@ -112,24 +112,7 @@ void SdlInput::BeginFrame() {
         for (ButtonState& b : p.Buttons) b.Pressed = false;
         for (ButtonState& b : p.Dpad) b.Pressed = false;
     }
-    // Fingers that ended last frame leave the list; the rest hold still until they move.
-    int kept = 0;
-    for (int i = 0; i < touches.Count; ++i) {
-        Touch t = touches.Touches[i];
-        Finger f = fingers[i];
-        if (t.Phase == TouchPhase::Ended || t.Phase == TouchPhase::Canceled) continue;
-        if (f.UpPending) {
-            t.Phase = TouchPhase::Ended;
-            t.Position = f.UpPosition;
-            f.UpPending = false;
-        } else {
-            t.Phase = TouchPhase::Stationary;
-        }
-        touches.Touches[kept] = t;
-        fingers[kept] = f;
-        ++kept;
-    }
-    touches.Count = kept;
+    touch.BeginFrame();
 }
 
 void SdlInput::HandleKey(const SDL_KeyboardEvent& e) {
@@ -138,40 +121,13 @@ void SdlInput::HandleKey(const SDL_KeyboardEvent& e) {
     if (auto k = MapKey(e.keysym)) Press(keyboard[*k], down);
 }
 
-int SdlInput::FindFinger(SDL_TouchID device, SDL_FingerID finger) const {
-    for (int i = 0; i < touches.Count; ++i) {
-        const Touch& t = touches.Touches[i];
-        if (fingers[i].Device == device && fingers[i].Sdl == finger && !fingers[i].UpPending &&
-            t.Phase != TouchPhase::Ended && t.Phase != TouchPhase::Canceled)
-            return i;
-    }
-    return -1;
-}
-
 void SdlInput::HandleFinger(const SDL_TouchFingerEvent& e, const PixelMapping& map) {
     hasTouch = true;
     const Vector2 p = map.FromNormalized(e.x, e.y);
-    const int i = FindFinger(e.touchId, e.fingerId);
-    if (e.type == SDL_FINGERDOWN) {
-        if (i >= 0 || touches.Count == TouchscreenState::MaxTouches) return; // full: extra fingers are ignored
-        touches.Touches[touches.Count] = {nextFingerId, TouchPhase::Began, p};
-        fingers[touches.Count] = {e.touchId, e.fingerId, false, {}};
-        ++touches.Count;
-        nextFingerId = nextFingerId == INT32_MAX ? 0 : nextFingerId + 1; // ids stay non-negative
-        return;
-    }
-    if (i < 0) return;
-    Touch& t = touches.Touches[i];
-    if (e.type == SDL_FINGERMOTION) {
-        if (t.Phase != TouchPhase::Began) t.Phase = TouchPhase::Moved;
-        t.Position = p;
-    } else if (t.Phase == TouchPhase::Began) {
-        fingers[i].UpPending = true;
-        fingers[i].UpPosition = p;
-    } else {
-        t.Phase = TouchPhase::Ended;
-        t.Position = p;
-    }
+    const TouchTracker::Key k{static_cast<int64_t>(e.touchId), static_cast<int64_t>(e.fingerId)};
+    if (e.type == SDL_FINGERDOWN) touch.Down(k, p);
+    else if (e.type == SDL_FINGERMOTION) touch.Move(k, p);
+    else touch.Up(k, p, TouchPhase::Ended);
 }
 
 void SdlInput::OpenPad(int deviceIndex) {
@@ -270,11 +226,7 @@ void SdlInput::EndEvents() {
 void SdlInput::LoseFocus() {
     for (ButtonState& k : keyboard.Keys) k.Held = false;
     mouse.Left.Held = mouse.Right.Held = false;
-    for (int i = 0; i < touches.Count; ++i) {
-        Touch& t = touches.Touches[i];
-        if (t.Phase != TouchPhase::Ended) t.Phase = TouchPhase::Canceled;
-        fingers[i].UpPending = false;
-    }
+    touch.CancelAll();
 }
 
 } // namespace Orvex::Platform::Sdl

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/TouchTracker.h"
 
 namespace Orvex::Platform::Sdl {
 
@@ -53,7 +54,7 @@ public:
     const KeyboardState* Keyboard() const override { return &keyboard; }
     const MouseState* Mouse() const override { return &mouse; }
     const GamepadState* Gamepad() const override { return pads.empty() ? nullptr : &gamepad; }
-    const TouchscreenState* Touchscreen() const override { return hasTouch ? &touches : nullptr; }
+    const TouchscreenState* Touchscreen() const override { return hasTouch ? &touch.State() : nullptr; }
 
 private:
     struct Pad {
@@ -62,12 +63,6 @@ private:
         std::array<ButtonState, static_cast<size_t>(PadButton::Count)> Buttons{};
         std::array<ButtonState, 4> Dpad{}; ///< up, down, left, right
     };
-    struct Finger {
-        SDL_TouchID Device = 0;
-        SDL_FingerID Sdl = 0;
-        bool UpPending = false; ///< lifted in the frame it began
-        Vector2 UpPosition;
-    };
 
     void Press(ButtonState& b, bool down);
     void HandleKey(const SDL_KeyboardEvent& e);
@@ -75,15 +70,12 @@ private:
     void OpenPad(int deviceIndex);
     void ClosePad(SDL_JoystickID id);
     Pad* FindPad(SDL_JoystickID id);
-    int FindFinger(SDL_TouchID device, SDL_FingerID finger) const;
 
     KeyboardState keyboard;
     MouseState mouse;
     GamepadState gamepad;
-    TouchscreenState touches;
-    std::array<Finger, TouchscreenState::MaxTouches> fingers{}; ///< parallel to touches.Touches
+    TouchTracker touch;
     bool hasTouch = false;
-    int32_t nextFingerId = 0;
     std::vector<Pad> pads;
 };
 

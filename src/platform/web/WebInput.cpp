@@ -18,8 +18,6 @@ void Press(ButtonState& b, bool down) {
 
 float Clamp1(float v) { return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f; }
 
-bool Ended(TouchPhase p) { return p == TouchPhase::Ended || p == TouchPhase::Canceled; }
-
 } // namespace
 
 std::optional<Key> MapDomKey(std::string_view code, std::string_view key) {
@@ -99,23 +97,7 @@ void WebInput::BeginFrame(std::span<const PadSample> pads) {
     keyboard.AnyPressed = false;
     mouse.Left.Pressed = mouse.Right.Pressed = false;
 
-    int kept = 0;
-    for (int i = 0; i < touches.Count; ++i) {
-        Touch t = touches.Touches[i];
-        Finger f = fingers[i];
-        if (Ended(t.Phase)) continue;
-        if (f.UpPending) {
-            t.Phase = f.UpPhase;
-            t.Position = f.UpPosition;
-            f.UpPending = false;
-        } else {
-            t.Phase = TouchPhase::Stationary;
-        }
-        touches.Touches[kept] = t;
-        fingers[kept] = f;
-        ++kept;
-    }
-    touches.Count = kept;
+    touch.BeginFrame();
 
     for (const Event& e : queue) Apply(e);
     queue.clear();
@@ -139,35 +121,11 @@ void WebInput::Apply(const Event& e) {
     }
 }
 
-int WebInput::FindFinger(long domId) const {
-    for (int i = 0; i < touches.Count; ++i)
-        if (fingers[i].DomId == domId && !fingers[i].UpPending && !Ended(touches.Touches[i].Phase)) return i;
-    return -1;
-}
-
 void WebInput::ApplyTouch(const Event& e) {
-    const int i = FindFinger(e.DomId);
-    if (e.Phase == TouchPhase::Began) {
-        if (i >= 0 || touches.Count == TouchscreenState::MaxTouches) return; // full: extra fingers are ignored
-        touches.Touches[touches.Count] = {nextFingerId, TouchPhase::Began, e.P};
-        fingers[touches.Count] = {e.DomId, false, TouchPhase::Ended, {}};
-        ++touches.Count;
-        nextFingerId = nextFingerId == INT32_MAX ? 0 : nextFingerId + 1;
-        return;
-    }
-    if (i < 0) return;
-    Touch& t = touches.Touches[i];
-    if (e.Phase == TouchPhase::Moved) {
-        if (t.Phase != TouchPhase::Began) t.Phase = TouchPhase::Moved;
-        t.Position = e.P;
-    } else if (t.Phase == TouchPhase::Began) {
-        fingers[i].UpPending = true;
-        fingers[i].UpPhase = e.Phase;
-        fingers[i].UpPosition = e.P;
-    } else {
-        t.Phase = e.Phase;
-        t.Position = e.P;
-    }
+    const TouchTracker::Key k{0, static_cast<int64_t>(e.DomId)};
+    if (e.Phase == TouchPhase::Began) touch.Down(k, e.P);
+    else if (e.Phase == TouchPhase::Ended || e.Phase == TouchPhase::Canceled) touch.Up(k, e.P, e.Phase);
+    else touch.Move(k, e.P);
 }
 
 void WebInput::ApplyPads(std::span<const PadSample> pads) {
@@ -221,11 +179,7 @@ void WebInput::LoseFocus() {
     // Key-up events never arrive once the page has lost focus: nothing is held any more.
     for (ButtonState& k : keyboard.Keys) k.Held = false;
     mouse.Left.Held = mouse.Right.Held = false;
-    for (int i = 0; i < touches.Count; ++i) {
-        Touch& t = touches.Touches[i];
-        if (!Ended(t.Phase)) t.Phase = TouchPhase::Canceled;
-        fingers[i].UpPending = false;
-    }
+    touch.CancelAll();
 }
 
 } // namespace Orvex::Platform::Web

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/TouchTracker.h"
 
 namespace Orvex::Platform::Web {
 
@@ -52,7 +53,7 @@ public:
     const KeyboardState* Keyboard() const override { return &keyboard; }
     const MouseState* Mouse() const override { return &mouse; }
     const GamepadState* Gamepad() const override { return hasPad ? &gamepad : nullptr; }
-    const TouchscreenState* Touchscreen() const override { return touchSupported ? &touches : nullptr; }
+    const TouchscreenState* Touchscreen() const override { return touchSupported ? &touch.State() : nullptr; }
 
 private:
     enum class Kind : uint8_t { Key, MouseMove, MouseButton, Touch, FocusLost };
@@ -65,19 +66,12 @@ private:
         TouchPhase Phase = TouchPhase::Began;
         Vector2 P;
     };
-    struct Finger {
-        long DomId = 0;
-        bool UpPending = false; ///< lifted in the frame it began
-        TouchPhase UpPhase = TouchPhase::Ended;
-        Vector2 UpPosition;
-    };
 
     void Queue(const Event& e);
     void Apply(const Event& e);
     void ApplyTouch(const Event& e);
     void ApplyPads(std::span<const PadSample> pads);
     void LoseFocus();
-    int FindFinger(long domId) const;
 
     std::vector<Event> queue;
     KeyboardState keyboard;
@@ -86,10 +80,8 @@ private:
     bool hasPad = false;
     std::array<ButtonState, 10> padButtons{}; ///< by PadButton
     std::array<ButtonState, 4> dpad{};        ///< up, down, left, right
-    TouchscreenState touches;
-    std::array<Finger, TouchscreenState::MaxTouches> fingers{}; ///< parallel to touches.Touches
+    TouchTracker touch;
     bool touchSupported = false;
-    int32_t nextFingerId = 0;
 };
 
 } // namespace Orvex::Platform::Web
