@@ -1,4 +1,5 @@
 // A full world batch: 34000 mixed lines (segments, outlines, circles, text), then the upload.
+// The batch writes straight into the mesh's storage, so Submit hands it over without a copy.
 
 #include <benchmark/benchmark.h>
 
@@ -74,24 +75,5 @@ void BM_Fill34000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Fill34000)->Unit(benchmark::kMillisecond);
-
-} // namespace
-
-namespace {
-
-void BM_Submit34000(benchmark::State& state) {
-    Orvex::Platform::Headless::HeadlessGraphics gfx;
-    LineBatch batch(gfx, gfx.CreateMaterial("OrvexLine"), Capacity);
-    Orvex::Platform::Camera cam;
-    gfx.Pending.reserve(4);
-    Fill(batch);
-    for (auto _ : state) {
-        batch.Submit(cam, 0);
-        gfx.Pending.clear();
-        benchmark::DoNotOptimize(gfx.Meshes[0].Vertices.data());
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_Submit34000)->Unit(benchmark::kMillisecond);
 
 } // namespace

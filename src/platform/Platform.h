@@ -12,8 +12,11 @@
 // - Device snapshots describe exactly one frame. "Pressed" means the button
 //   went down during the frame, even if it also came back up in it.
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -99,9 +102,20 @@ public:
     /// A dynamic mesh for up to `vertexCapacity` vertices; `indices` are written once, now.
     virtual MeshId CreateMesh(std::string_view name, const VertexLayout& layout, int vertexCapacity,
                               std::span<const uint32_t> indices) = 0;
-    /// Replaces vertices [0, vertexCount) from `vertices` (layout.Stride bytes each) and sets
-    /// the drawn index range to [0, indexCount). No validation; sizes are clamped to capacity.
-    virtual void UpdateMesh(MeshId mesh, const void* vertices, int vertexCount, int indexCount) = 0;
+    /// Storage to write the mesh's next upload into, in place: vertexCapacity × layout.Stride bytes,
+    /// 16-byte aligned. Valid until this mesh's next CommitMesh or DestroyMesh; asking again before
+    /// then returns the same storage. Whatever the mesh held before is gone: it draws nothing until
+    /// the next CommitMesh. Empty for an unknown or destroyed mesh.
+    virtual std::span<std::byte> WriteVertices(MeshId mesh) = 0;
+    /// Makes vertices [0, vertexCount) written through WriteVertices the mesh's contents and sets the
+    /// drawn index range to [0, indexCount). Sizes are clamped to capacity; with no WriteVertices since
+    /// the last commit, vertexCount counts as 0. No validation.
+    virtual void CommitMesh(MeshId mesh, int vertexCount, int indexCount) = 0;
+    /// The mesh's layout.Stride in bytes; 0 for an unknown or destroyed mesh.
+    virtual int VertexStride(MeshId mesh) const = 0;
+    /// Copying form of the pair above, for callers that build vertices elsewhere. With nothing to
+    /// copy it commits 0 vertices without asking for storage, so what the mesh held stays in place.
+    void UpdateMesh(MeshId mesh, const void* vertices, int vertexCount, int indexCount);
     /// Draws the mesh this frame only, identity transform, through `camera` only.
     /// The camera must stay alive until the frame is presented.
     virtual void DrawMesh(MeshId mesh, MaterialId material, const Camera& camera, int layer) = 0;
@@ -112,6 +126,18 @@ public:
     /// Screen pixels (origin bottom-left) of a world point seen through `camera`.
     virtual Vector2 WorldToScreen(const Camera& camera, Vector3 world) const = 0;
 };
+
+inline void IGraphics::UpdateMesh(MeshId mesh, const void* vertices, int vertexCount, int indexCount) {
+    // Asking for storage would throw the old contents away, which callers of this form never expected.
+    if (!vertices || vertexCount <= 0) {
+        CommitMesh(mesh, 0, indexCount);
+        return;
+    }
+    const std::span<std::byte> to = WriteVertices(mesh);
+    const size_t bytes = static_cast<size_t>(vertexCount) * static_cast<size_t>(std::max(0, VertexStride(mesh)));
+    if (!to.empty()) std::memcpy(to.data(), vertices, std::min(bytes, to.size()));
+    CommitMesh(mesh, vertexCount, indexCount);
+}
 
 // ---------------------------------------------------------------- audio
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "core/MathX.h"
 
@@ -30,8 +31,7 @@ int ClampCapacity(int capacity) { return capacity < 0 ? 0 : (capacity > MaxCapac
 } // namespace
 
 LineBatch::LineBatch(Platform::IGraphics& gfx_, Platform::MaterialId material_, int capacity_)
-    : gfx(gfx_), material(material_), capacity(ClampCapacity(capacity_)),
-      verts(static_cast<size_t>(capacity) * 4) {
+    : gfx(gfx_), material(material_), capacity(ClampCapacity(capacity_)) {
     // The index pattern never changes, so it is built here once and thrown away after upload.
     std::vector<uint32_t> indices(static_cast<size_t>(capacity) * 6);
     for (size_t k = 0; k < static_cast<size_t>(capacity); ++k) {
@@ -47,19 +47,21 @@ LineBatch::LineBatch(Platform::IGraphics& gfx_, Platform::MaterialId material_, 
     mesh = gfx.CreateMesh("LineBatch", Layout, capacity * 4, indices);
 }
 
+bool LineBatch::Reserve() {
+    if (verts || submitted || mesh == 0) return false;  // full, or waiting for the next Clear
+    const std::span<std::byte> storage = gfx.WriteVertices(mesh);
+    const size_t fits = storage.size() / (4 * sizeof(Vertex));
+    verts = reinterpret_cast<Vertex*>(storage.data());
+    room = static_cast<int>(fits < static_cast<size_t>(capacity) ? fits : static_cast<size_t>(capacity));
+    return count < room;
+}
+
 LineBatch::~LineBatch() { Dispose(); }
 
 namespace {
-// Sixteen-byte chunks: a quad is 176 bytes, exactly eleven of them. Both compilers we build with
-// (GCC, Clang/Emscripten) lower these vector types to SSE or wasm SIMD, or to scalar code.
-using F4 = float __attribute__((vector_size(16)));
+using Detail::F4;
 using I4 = int32_t __attribute__((vector_size(16)));
 
-inline F4 Load(const float* src) {
-    F4 v;
-    std::memcpy(&v, src, sizeof v);
-    return v;
-}
 inline void Store(unsigned char* dst, F4 v) { std::memcpy(dst, &v, sizeof v); }
 inline F4 Splat(float f) { return F4{f, f, f, f}; }
 inline F4 Select(I4 mask, F4 a, F4 b) { return (F4)((mask & (I4)a) | (~mask & (I4)b)); }
@@ -84,168 +86,200 @@ inline void Transpose(F4 a, F4 b, F4 c, F4 d, F4 (&r)[4]) {
     r[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
-// One quad from its corners p01 = (Q0 Q1), p23 = (Q2 Q3), k = (L, 1/Glow, uEnd, -1) and the
-// pen's colour runs c (rgba, 0rgb, gba uStart, ba uStart 1).
-inline void StoreQuad(unsigned char* dst, const F4 (&c)[4], F4 p01, F4 p23, F4 k) {
-    const F4 p3z = __builtin_shufflevector(p23, c[1], 2, 3, 4, 4);
-    Store(dst + 0, __builtin_shufflevector(p01, c[1], 0, 1, 4, 5));    // Q0: x y 0 r
-    Store(dst + 16, c[2]);                                              //     g b a uStart
-    Store(dst + 32, __builtin_shufflevector(k, p01, 3, 0, 1, 6));       //     -1 L 1/Glow | Q1: x
-    Store(dst + 48, __builtin_shufflevector(p01, c[1], 3, 4, 5, 6));    //     y 0 r g
-    Store(dst + 64, c[3]);                                              //     b a uStart 1
-    Store(dst + 80, __builtin_shufflevector(k, p23, 0, 1, 4, 5));       //     L 1/Glow | Q2: x y
-    Store(dst + 96, c[1]);                                              //     0 r g b
-    Store(dst + 112, __builtin_shufflevector(c[3], k, 1, 6, 3, 4));     //     a uEnd 1 L
-    Store(dst + 128, __builtin_shufflevector(k, p3z, 1, 4, 5, 6));      //     1/Glow | Q3: x y 0
-    Store(dst + 144, c[0]);                                             //     r g b a
-    Store(dst + 160, __builtin_shufflevector(k, k, 2, 3, 0, 1));        //     uEnd -1 L 1/Glow
-}
-
-inline void LoadChunks(const float* chunks, F4 (&c)[4]) {
-    for (int i = 0; i < 4; ++i) c[i] = Load(chunks + 4 * i);
-}
-
-// The colour runs of a quad, built in registers.
-inline void MakeChunks(float r, float g, float b, float a, float uStart, F4 (&c)[4]) {
-    const F4 rgba{r, g, b, a};
-    c[0] = rgba;
-    c[1] = __builtin_shufflevector(rgba, Splat(0.0f), 4, 0, 1, 2);
-    c[2] = __builtin_shufflevector(rgba, Splat(uStart), 1, 2, 3, 4);
-    c[3] = __builtin_shufflevector(rgba, F4{uStart, 1, 0, 0}, 2, 3, 4, 5);
-}
-
-struct Widths {
-    float H = 0, InvH = 0, InvGlow = 0;
+// Four quads, one per lane: corners Q0..Q3 and the uv terms every corner shares.
+struct Quads {
+    F4 X[4], Y[4];
+    F4 L, UStart, UEnd, InvGlow;
 };
 
-// A non-positive or NaN half-width gives a quad of no area; its uv is kept finite.
-inline Widths MakeWidths(float width, float glow) {
-    const float h = width * 0.5f * glow;
-    if (h > 0 && std::isfinite(h)) return {h, 1.0f / h, 1.0f / glow};
-    return {};
+// Four lines a→b at once with their half-widths h, 1/h, 1/Glow and cap flags (1 or 0).
+inline void BuildQuads(F4 ax, F4 ay, F4 bx, F4 by, F4 h, F4 invH, F4 invGlow, F4 caps, Quads& q) {
+    const F4 dx = bx - ax, dy = by - ay;
+    const F4 len = Sqrt(dx * dx + dy * dy);
+    const I4 isLong = len > Splat(1e-5f);
+    // u·h in one division: h / len scales the direction straight to the half-width.
+    const F4 hOverLen = h / Select(isLong, len, Splat(1.0f));
+    const F4 uxh = Select(isLong, dx * hOverLen, h), uyh = Select(isLong, dy * hOverLen, Splat(0.0f));
+    const F4 nx = -uyh, ny = uxh;  // left normal, scaled to the half-width
+    const F4 ex = uxh * caps, ey = uyh * caps;
+    const F4 sx = ax - ex, sy = ay - ey, tx = bx + ex, ty = by + ey;
+    q.X[0] = sx - nx, q.Y[0] = sy - ny;
+    q.X[1] = sx + nx, q.Y[1] = sy + ny;
+    q.X[2] = tx + nx, q.Y[2] = ty + ny;
+    q.X[3] = tx - nx, q.Y[3] = ty - ny;
+    q.L = len * invH;
+    q.UStart = Splat(0.0f) - caps;
+    q.UEnd = q.L + caps;
+    q.InvGlow = invGlow;
 }
 
-// One line a→b: the corners and uv of the quad, stored at dst.
-inline void WriteLine(unsigned char* dst, const F4 (&c)[4], Widths w, bool caps, Vector2 a, Vector2 b) {
-    const float dx = b.x - a.x, dy = b.y - a.y;
-    const float len = std::sqrt(dx * dx + dy * dy);
-    float ux = 1, uy = 0;
-    if (len > 1e-5f) {
-        const float inv = 1.0f / len;
-        ux = dx * inv;
-        uy = dy * inv;
+// Each vertex goes out as three overlapping 16-byte stores: x y 0 (r) at 0, r g b a at 12 and
+// u v L 1/Glow at 28. That needs far fewer shuffles than packing eleven exact 16-byte chunks,
+// and shuffles are what limits this loop; the r the first store writes is overwritten by the
+// second. Lanes [0, lanes) go to dst[lane].
+inline void StoreQuads(unsigned char* const (&dst)[4], int lanes, const Quads& q, F4 rgba) {
+    const F4 zero = Splat(0.0f), minus = Splat(-1.0f), plus = Splat(1.0f);
+    const F4 vSign[4] = {minus, plus, plus, minus};
+    F4 xy[4][2], u[4][2];
+    for (int c = 0; c < 4; ++c) {
+        xy[c][0] = __builtin_shufflevector(q.X[c], q.Y[c], 0, 4, 1, 5);  // x y of lanes 0, 1
+        xy[c][1] = __builtin_shufflevector(q.X[c], q.Y[c], 2, 6, 3, 7);  // lanes 2, 3
+        const F4 uc = c < 2 ? q.UStart : q.UEnd;
+        u[c][0] = __builtin_shufflevector(uc, vSign[c], 0, 4, 1, 5);
+        u[c][1] = __builtin_shufflevector(uc, vSign[c], 2, 6, 3, 7);
     }
-    const float h = w.H;
-    const float nx = -uy * h, ny = ux * h;  // left normal, scaled to the half-width
-    const float lenH = len * w.InvH;
-    const float ex = caps ? ux * h : 0.0f, ey = caps ? uy * h : 0.0f;
-    const float uEnd = caps ? lenH + 1.0f : lenH;
-    const float sx = a.x - ex, sy = a.y - ey, tx = b.x + ex, ty = b.y + ey;
-    StoreQuad(dst, c, F4{sx - nx, sy - ny, sx + nx, sy + ny}, F4{tx + nx, ty + ny, tx - nx, ty - ny},
-              F4{lenH, w.InvGlow, uEnd, -1.0f});
+    const F4 lg[2] = {__builtin_shufflevector(q.L, q.InvGlow, 0, 4, 1, 5),
+                      __builtin_shufflevector(q.L, q.InvGlow, 2, 6, 3, 7)};
+    for (int j = 0; j < lanes; ++j) {
+        const int half = j >> 1;
+        unsigned char* v = dst[j];
+        for (int c = 0; c < 4; ++c, v += sizeof(LineBatch::Vertex)) {
+            F4 pos, uv;
+            if (j & 1) {
+                pos = __builtin_shufflevector(xy[c][half], zero, 2, 3, 4, 5);
+                uv = __builtin_shufflevector(u[c][half], lg[half], 2, 3, 6, 7);
+            } else {
+                pos = __builtin_shufflevector(xy[c][half], zero, 0, 1, 4, 5);
+                uv = __builtin_shufflevector(u[c][half], lg[half], 0, 1, 4, 5);
+            }
+            Store(v, pos);
+            Store(v + 12, rgba);
+            Store(v + 28, uv);
+        }
+    }
+}
+
+// A non-positive or NaN half-width gives a quad of no area; its uv is kept finite.
+inline void MakeWidths(float width, float glow, float& h, float& invH, float& invGlow) {
+    h = width * 0.5f * glow;
+    if (h > 0 && std::isfinite(h)) {
+        invH = 1.0f / h;
+        invGlow = 1.0f / glow;
+    } else {
+        h = invH = invGlow = 0;
+    }
+}
+
+// Small structs arrive as pairs of 8-byte halves in two registers. Joining the halves as doubles
+// keeps them in registers; GCC otherwise spills them and reloads all 16 bytes at once, which
+// stalls on store forwarding.
+using D2 = double __attribute__((vector_size(16)));
+template <class A, class B>
+inline F4 Join(const A& lo, const B& hi) {
+    static_assert(sizeof(A) == 8 && sizeof(B) == 8);
+    double l, h;
+    std::memcpy(&l, &lo, 8);
+    std::memcpy(&h, &hi, 8);
+    return (F4)D2{l, h};
+}
+struct Half {
+    float A, B;
+};
+
+inline F4 Brightened(Color c, float brightness) {
+    return Join(Half{c.r, c.g}, Half{c.b, c.a}) * F4{brightness, brightness, brightness, 1.0f};
 }
 } // namespace
 
-LineBatch::Pen LineBatch::MakePen(Color c, float width, bool caps) const {
-    Pen pen;
-    F4 chunks[4];
-    MakeChunks(c.r * Brightness, c.g * Brightness, c.b * Brightness, c.a, caps ? -1.0f : 0.0f, chunks);
-    for (int i = 0; i < 4; ++i) std::memcpy(pen.Chunks + 4 * i, &chunks[i], sizeof(F4));
-    pen.Caps = caps;
-    const Widths w = MakeWidths(width, Glow);
-    pen.H = w.H;
-    pen.InvH = w.InvH;
-    pen.InvGlow = w.InvGlow;
-    return pen;
+void LineBatch::UseWidth(float width) {
+    if (width == last.Width && Glow == last.Glow) return;
+    last.Width = width;
+    last.Glow = Glow;
+    MakeWidths(width, Glow, last.H, last.InvH, last.InvGlow);
+}
+
+LineBatch::Pen LineBatch::MakePen(Color c, float width, bool caps) {
+    UseWidth(width);
+    return {Brightened(c, Brightness), last.H, last.InvH, last.InvGlow, caps};
 }
 
 void LineBatch::Flush(const Pen& pen, Run& run) {
     const int n = run.N;
-    int segments = n - 1;
-    if (segments > capacity - count) segments = capacity - count;
-    // Pad so the last group of four reads defined points; the extra lanes are never stored.
-    for (int i = n; i < n + 4 && i < RunPoints + 4; ++i) {
-        run.X[i] = run.X[n - 1];
-        run.Y[i] = run.Y[n - 1];
-    }
-    F4 c[4];
-    LoadChunks(pen.Chunks, c);
-    const F4 h = Splat(pen.H), invH = Splat(pen.InvH), g = Splat(pen.InvGlow), minus1 = Splat(-1.0f);
-    const F4 capScale = Splat(pen.Caps ? 1.0f : 0.0f);
-    unsigned char* dst = reinterpret_cast<unsigned char*>(verts.data() + static_cast<size_t>(count) * 4);
-
-    int i = 0;
-    for (; i + 2 < segments; i += 4) {
-        // Gathered lane by lane: the points were just written one float at a time, and a
-        // 16-byte load over four fresh 4-byte stores would stall on store forwarding.
-        const float* x = run.X + i;
-        const float* y = run.Y + i;
-        const F4 ax{x[0], x[1], x[2], x[3]}, ay{y[0], y[1], y[2], y[3]};
-        const F4 bx{x[1], x[2], x[3], x[4]}, by{y[1], y[2], y[3], y[4]};
-        const F4 dx = bx - ax, dy = by - ay;
-        const F4 len = Sqrt(dx * dx + dy * dy);
-        const I4 isLong = len > Splat(1e-5f);
-        const F4 inv = Splat(1.0f) / Select(isLong, len, Splat(1.0f));
-        const F4 ux = Select(isLong, dx * inv, Splat(1.0f)), uy = Select(isLong, dy * inv, Splat(0.0f));
-        const F4 nx = -uy * h, ny = ux * h;
-        const F4 lenH = len * invH;
-        const F4 ex = ux * h * capScale, ey = uy * h * capScale;
-        const F4 uEnd = lenH + capScale;
-        const F4 sx = ax - ex, sy = ay - ey, tx = bx + ex, ty = by + ey;
-        F4 p01[4], p23[4], k[4];
-        Transpose(sx - nx, sy - ny, sx + nx, sy + ny, p01);
-        Transpose(tx + nx, ty + ny, tx - nx, ty - ny, p23);
-        Transpose(lenH, g, uEnd, minus1, k);
-        const int lanes = segments - i < 4 ? segments - i : 4;
-        for (int j = 0; j < lanes; ++j) {
-            StoreQuad(dst, c, p01[j], p23[j], k[j]);
-            dst += 4 * sizeof(Vertex);
-        }
-    }
-    // One or two leftover lines are cheaper one at a time than as a group of four.
-    for (; i < segments; ++i) {
-        WriteLine(dst, c, {pen.H, pen.InvH, pen.InvGlow}, pen.Caps, {run.X[i], run.Y[i]},
-                  {run.X[i + 1], run.Y[i + 1]});
-        dst += 4 * sizeof(Vertex);
+    run.N = 0;
+    if (count >= room && !Reserve()) return;
+    const int segments = n < room - count ? n : room - count;
+    // Pad the last group of four with defined values; the extra lanes are never stored.
+    for (int i = n; i % 4 != 0; ++i) run.Rows[i] = run.Rows[n - 1];
+    const F4 h = Splat(pen.H), invH = Splat(pen.InvH), g = Splat(pen.InvGlow);
+    const F4 caps = Splat(pen.Caps ? 1.0f : 0.0f);
+    const F4 rgba = pen.Rgba;
+    unsigned char* dst = reinterpret_cast<unsigned char*>(verts + static_cast<size_t>(count) * 4);
+    constexpr size_t QuadBytes = 4 * sizeof(Vertex);
+    for (int i = 0; i < segments; i += 4) {
+        F4 ends[4];
+        Transpose(run.Rows[i], run.Rows[i + 1], run.Rows[i + 2], run.Rows[i + 3], ends);
+        Quads q;
+        BuildQuads(ends[0], ends[1], ends[2], ends[3], h, invH, g, caps, q);
+        unsigned char* const to[4] = {dst, dst + QuadBytes, dst + 2 * QuadBytes, dst + 3 * QuadBytes};
+        StoreQuads(to, segments - i < 4 ? segments - i : 4, q, rgba);
+        dst += 4 * QuadBytes;
     }
     count += segments;
-    run.X[0] = run.X[n - 1];
-    run.Y[0] = run.Y[n - 1];
-    run.N = 1;
 }
 
 void LineBatch::Line(Vector2 a, Vector2 b, Color c, float width, bool caps) {
-    if (count >= capacity) return;
-    F4 chunks[4];
-    MakeChunks(c.r * Brightness, c.g * Brightness, c.b * Brightness, c.a, caps ? -1.0f : 0.0f, chunks);
-    WriteLine(reinterpret_cast<unsigned char*>(verts.data() + static_cast<size_t>(count) * 4), chunks,
-              MakeWidths(width, Glow), caps, a, b);
+    if (count >= room && !Reserve()) return;
+    UseWidth(width);
+    // The same float operations as the four-at-a-time path, worked on (x, y, x, y) pairs so
+    // both corners at an end come out of one vector operation.
+    const F4 ab = Join(a, b);
+    const F4 aa = __builtin_shufflevector(ab, ab, 0, 1, 0, 1), bb = __builtin_shufflevector(ab, ab, 2, 3, 2, 3);
+    const F4 d = bb - aa;
+    const float len = __builtin_sqrtf(d[0] * d[0] + d[1] * d[1]);
+    F4 uh = F4{last.H, 0, last.H, 0};  // ux·h uy·h ux·h uy·h
+    if (len > 1e-5f) uh = d * Splat(last.H / len);
+    const F4 e = caps ? uh : Splat(0.0f);
+    // The normal n = (−uy·h, ux·h): Q0 = s − n, Q1 = s + n, Q2 = t + n, Q3 = t − n.
+    const F4 sideways = (F4)((I4)__builtin_shufflevector(uh, uh, 1, 0, 1, 0) ^ I4{0, INT32_MIN, INT32_MIN, 0});
+    const F4 p01 = (aa - e) + sideways, p23 = (bb + e) - sideways;
+    const float l = len * last.InvH;
+    const F4 k0{caps ? -1.0f : 0.0f, -1.0f, l, last.InvGlow}, k2{caps ? l + 1.0f : l, 1.0f, l, last.InvGlow};
+    const I4 flipV{0, INT32_MIN, 0, 0};
+    const F4 rgba = Brightened(c, Brightness), zero = Splat(0.0f);
+    unsigned char* v = reinterpret_cast<unsigned char*>(verts + static_cast<size_t>(count) * 4);
+    constexpr size_t V = sizeof(Vertex);
+    Store(v, __builtin_shufflevector(p01, zero, 0, 1, 4, 5));
+    Store(v + 12, rgba);
+    Store(v + 28, k0);
+    Store(v + V, __builtin_shufflevector(p01, zero, 2, 3, 4, 5));
+    Store(v + V + 12, rgba);
+    Store(v + V + 28, (F4)((I4)k0 ^ flipV));
+    Store(v + 2 * V, __builtin_shufflevector(p23, zero, 0, 1, 4, 5));
+    Store(v + 2 * V + 12, rgba);
+    Store(v + 2 * V + 28, k2);
+    Store(v + 3 * V, __builtin_shufflevector(p23, zero, 2, 3, 4, 5));
+    Store(v + 3 * V + 12, rgba);
+    Store(v + 3 * V + 28, (F4)((I4)k2 ^ flipV));
     ++count;
 }
 
 void LineBatch::Shape(std::span<const Vector2> pts, Vector2 pos, float angle, float scale, Color c, float width,
                       bool closed) {
-    if (pts.size() < 2 || count >= capacity) return;
+    if (pts.size() < 2 || (count >= room && !Reserve())) return;
     const Pen pen = MakePen(c, width, true);
     const float cs = std::cos(angle), sn = std::sin(angle);
     const int n = static_cast<int>(pts.size());
-    Path(pen, closed && n >= 3 ? n + 1 : n, [&](int i) {
+    Run run;
+    Path(pen, run, closed && n >= 3 ? n + 1 : n, [&](int i) {
         const Vector2 p = pts[static_cast<size_t>(i < n ? i : 0)];
         return Vector2{pos.x + cs * scale * p.x - sn * scale * p.y, pos.y + sn * scale * p.x + cs * scale * p.y};
     });
+    Finish(pen, run);
 }
 
 void LineBatch::Shape(std::span<const Vector2> pts, Vector2 pos, float angle, Vector2 scale, Color c, float width,
                       bool closed) {
-    if (pts.size() < 2 || count >= capacity) return;
+    if (pts.size() < 2 || (count >= room && !Reserve())) return;
     const Pen pen = MakePen(c, width, true);
     const float cs = std::cos(angle), sn = std::sin(angle);
     const int n = static_cast<int>(pts.size());
-    Path(pen, closed && n >= 3 ? n + 1 : n, [&](int i) {
+    Run run;
+    Path(pen, run, closed && n >= 3 ? n + 1 : n, [&](int i) {
         const Vector2 p = pts[static_cast<size_t>(i < n ? i : 0)];
         const float x = scale.x * p.x, y = scale.y * p.y;
         return Vector2{pos.x + cs * x - sn * y, pos.y + sn * x + cs * y};
     });
+    Finish(pen, run);
 }
 
 namespace {
@@ -267,41 +301,51 @@ struct Turner {
 } // namespace
 
 void LineBatch::Circle(Vector2 center, float radius, Color c, float width, int segments, float phase) {
-    if (segments <= 0 || count >= capacity) return;
+    if (segments <= 0 || (count >= room && !Reserve())) return;
     const Pen pen = MakePen(c, width, true);
     Turner turn(phase, Core::MathX::Pi * 2.0f / static_cast<float>(segments));
     Vector2 first;
-    Path(pen, segments + 1, [&](int k) {
+    Run run;
+    Path(pen, run, segments + 1, [&](int k) {
         if (k == 0) return first = turn.Next(center, radius);
         return k == segments ? first : turn.Next(center, radius);  // closes exactly
     });
+    Finish(pen, run);
 }
 
 void LineBatch::Arc(Vector2 center, float radius, float from, float to, Color c, float width, int segments) {
-    if (segments <= 0 || count >= capacity) return;
+    if (segments <= 0 || (count >= room && !Reserve())) return;
     const Pen pen = MakePen(c, width, true);
     Turner turn(from, (to - from) / static_cast<float>(segments));
-    Path(pen, segments + 1, [&](int) { return turn.Next(center, radius); });
+    Run run;
+    Path(pen, run, segments + 1, [&](int) { return turn.Next(center, radius); });
+    Finish(pen, run);
 }
 
 void LineBatch::Rect(Vector2 min, Vector2 max, Color c, float width) {
-    if (count >= capacity) return;
+    if (count >= room && !Reserve()) return;
     const Pen pen = MakePen(c, width, true);
     const Vector2 corners[5] = {{min.x, min.y}, {max.x, min.y}, {max.x, max.y}, {min.x, max.y}, {min.x, min.y}};
-    Path(pen, 5, [&](int i) { return corners[i]; });
+    Run run;
+    Path(pen, run, 5, [&](int i) { return corners[i]; });
+    Finish(pen, run);
 }
 
 void LineBatch::Submit(const Platform::Camera& cam, int layer) {
     if (mesh == 0) return;
-    gfx.UpdateMesh(mesh, verts.data(), count * 4, count * 6);
+    // The storage goes to the GPU now; lines added before the next Clear are dropped.
+    gfx.CommitMesh(mesh, count * 4, count * 6);
+    verts = nullptr;
+    room = 0;
+    submitted = true;
     if (count > 0) gfx.DrawMesh(mesh, material, cam, layer);
 }
 
 void LineBatch::Dispose() {
     if (mesh != 0) gfx.DestroyMesh(mesh);
     mesh = 0;
-    verts.clear();
-    verts.shrink_to_fit();
+    verts = nullptr;
+    room = 0;
     capacity = 0;
     count = 0;
 }

@@ -1,19 +1,28 @@
 #pragma once
-// The only drawing interface: glowing line segments, each one quad of four vertices in a
-// fixed-capacity array, uploaded and drawn as one mesh with one draw call per frame.
+// The only drawing interface: glowing line segments, each one quad of four vertices, drawn as
+// one mesh with one draw call per frame.
+//
+// The vertices are written straight into the mesh's own storage (on desktop GL, the mapped
+// vertex buffer), so a frame's upload costs no copy. Per frame: Clear, add lines, Submit; lines
+// added after Submit and before the next Clear are dropped, since their storage has gone.
 //
 // Policy: nothing here allocates after construction. When the batch is full, further lines of
 // the frame are dropped silently; the lines added first always survive. Brightness and Glow
 // act at the moment a line is added, so set them before adding the lines they are meant for.
 
+#include <limits>
 #include <span>
-#include <vector>
 
 #include "core/Color.h"
 #include "core/Vector.h"
 #include "platform/Platform.h"
 
 namespace Orvex::Render {
+
+namespace Detail {
+// Four floats in one SIMD register; GCC and Clang lower it to SSE, wasm SIMD or scalar code.
+using F4 = float __attribute__((vector_size(16)));
+} // namespace Detail
 
 class LineBatch {
 public:
@@ -39,8 +48,13 @@ public:
     LineBatch(const LineBatch&) = delete;
     LineBatch& operator=(const LineBatch&) = delete;
 
-    /// Forgets the frame's lines; the vertex contents stay but are ignored.
-    void Clear() { count = 0; }
+    /// Forgets the frame's lines and starts a new frame.
+    void Clear() {
+        count = 0;
+        submitted = false;
+        verts = nullptr;  // asked for again at the frame's first line, in case it moved
+        room = 0;
+    }
 
     /// One segment a→b of nominal `width` (camera units). `caps` extends the quad by h past both
     /// ends so the shader rounds them; a zero-length capped line is a dot.
@@ -59,8 +73,9 @@ public:
     /// Four lines counter-clockwise from (min.x, min.y): bottom, right, top, left.
     void Rect(Core::Vector2 min, Core::Vector2 max, Core::Color c, float width);
 
-    /// Uploads the 4·Count() used vertices and the range of Count()·6 indices, then draws once
-    /// through `cam` on `layer` if any line was added. `cam` must live until the frame is presented.
+    /// Hands the 4·Count() written vertices and the range of Count()·6 indices to the mesh, then
+    /// draws once through `cam` on `layer` if any line was added. `cam` must live until the frame
+    /// is presented.
     void Submit(const Platform::Camera& cam, int layer);
     /// Destroys the mesh and frees the vertices; afterwards every call is a no-op. Idempotent.
     void Dispose();
@@ -69,51 +84,71 @@ public:
     int Count() const { return count; }
     /// Maximum lines per frame; 0 after Dispose.
     int Capacity() const { return capacity; }
-    /// The 4·Count() vertices written this frame.
-    std::span<const Vertex> Vertices() const { return {verts.data(), static_cast<size_t>(count) * 4}; }
+    /// The 4·Count() vertices written this frame; empty after Submit (they belong to the mesh then).
+    std::span<const Vertex> Vertices() const {
+        return verts ? std::span<const Vertex>{verts, static_cast<size_t>(count) * 4} : std::span<const Vertex>{};
+    }
     /// The batch's mesh; 0 after Dispose.
     Platform::MeshId Mesh() const { return mesh; }
 
 private:
     friend struct VectorFont;
 
-    // A line's colour, widths and cap style, worked out once for every segment of a call. The
-    // colour is kept as the four 16-byte runs that every quad repeats.
+    // A line's colour, widths and cap style, worked out once for every segment of a call.
     struct Pen {
-        alignas(16) float Chunks[16];  // r g b a | 0 r g b | g b a uStart | b a uStart 1
+        Detail::F4 Rgba;  // Brightness applied
         float H = 0, InvH = 0, InvGlow = 0;
         bool Caps = true;
     };
-    // Polyline points on their way into the batch, in stack-sized runs.
-    static constexpr int RunPoints = 64;
+    // Segments on their way into the batch, a stack-sized run at a time, all with one pen. Each
+    // is stored whole (a.x a.y b.x b.y) so that reading it back is one load of one earlier store.
+    static constexpr int RunSegments = 64;
     struct Run {
-        alignas(16) float X[RunPoints + 4];
-        alignas(16) float Y[RunPoints + 4];
+        Detail::F4 Rows[RunSegments + 3];  // room to pad the last group of four
         int N = 0;
     };
+    // The widths of the last call, reused while width and Glow stay the same.
+    struct LastWidths {
+        float Width = std::numeric_limits<float>::quiet_NaN(), Glow = 0, H = 0, InvH = 0, InvGlow = 0;
+    };
 
-    Pen MakePen(Core::Color c, float width, bool caps) const;
-    // Lines through the run's points in order, four at a time; the last point starts the next run.
+    // Widths are worked out again only when width or Glow change: two divisions saved per call.
+    void UseWidth(float width);
+    Pen MakePen(Core::Color c, float width, bool caps);
+    // Takes the mesh's vertex storage for this frame; false when no line fits.
+    bool Reserve();
+    // Writes the run's segments into the batch, four at a time, and empties the run.
     void Flush(const Pen& pen, Run& run);
-    // Lines through point(0) ... point(n - 1) in order.
+    void Add(const Pen& pen, Run& run, Core::Vector2 a, Core::Vector2 b) {
+        run.Rows[run.N] = Detail::F4{a.x, a.y, b.x, b.y};
+        if (++run.N == RunSegments) Flush(pen, run);
+    }
+    // Segments point(0)→point(1)→...→point(n − 1), added to the run.
     template <class PointAt>
-    void Path(const Pen& pen, int n, PointAt point) {
-        Run run;
-        for (int i = 0; i < n; ++i) {
+    void Path(const Pen& pen, Run& run, int n, PointAt point) {
+        if (n < 2) return;
+        Core::Vector2 prev = point(0);
+        for (int i = 1; i < n; ++i) {
             const Core::Vector2 p = point(i);
-            run.X[run.N] = p.x;
-            run.Y[run.N] = p.y;
-            if (++run.N == RunPoints + 1) Flush(pen, run);
+            Add(pen, run, prev, p);
+            prev = p;
         }
-        if (run.N >= 2) Flush(pen, run);
+    }
+    void Finish(const Pen& pen, Run& run) {
+        if (run.N > 0) Flush(pen, run);
     }
 
     Platform::IGraphics& gfx;
     Platform::MeshId mesh = 0;
     Platform::MaterialId material = 0;
     int capacity = 0;
-    std::vector<Vertex> verts;
+    // Where this frame's vertices go: the mesh's own storage, asked for at the frame's first line
+    // and handed back by Submit. Null, with room 0, while none is held.
+    Vertex* verts = nullptr;
+    int room = 0;
     int count = 0;
+    bool submitted = false;
+    LastWidths last;
 };
 
 static_assert(sizeof(LineBatch::Vertex) == 44, "the shader reads 11 packed floats per vertex");

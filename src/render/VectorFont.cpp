@@ -181,6 +181,8 @@ void VectorFont::Draw(LineBatch& batch, std::string_view text, Vector2 pos, floa
     const float w = width >= 0 ? width : 0.09f * height;
     const float left = pos.x - m * align;
     const LineBatch::Pen pen = batch.MakePen(color, w, true);
+    // One run for the whole text, so short strokes still fill the four-wide groups.
+    LineBatch::Run run;
     int cell = 0;
     for (const char ch : text) {
         const auto b = static_cast<unsigned char>(ch);
@@ -191,7 +193,7 @@ void VectorFont::Draw(LineBatch& batch, std::string_view text, Vector2 pos, floa
             for (const Stroke& s : *glyph) {
                 // A single point is a zero-length line: a dot.
                 const int n = static_cast<int>(s.size());
-                batch.Path(pen, n == 1 ? 2 : n, [&](int i) {
+                batch.Path(pen, run, n == 1 ? 2 : n, [&](int i) {
                     const Vector2 p = s[static_cast<size_t>(n == 1 ? 0 : i)];
                     return Vector2{x0 + u * p.x, y0 + u * p.y};
                 });
@@ -199,6 +201,7 @@ void VectorFont::Draw(LineBatch& batch, std::string_view text, Vector2 pos, floa
         }
         cell += (b >= 0xF0) ? 2 : 1;
     }
+    batch.Finish(pen, run);
 }
 
 } // namespace Orvex::Render

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstring>
 #include <numeric>
 
 #include "SdlTestSupport.h"
@@ -61,6 +62,28 @@ int CountGlObjects() {
     int n = 0;
     for (GLuint i : GlNames()) n += glIsBuffer(i) + glIsVertexArray(i) + glIsProgram(i);
     return n;
+}
+
+int CountMappedBuffers() {
+    int n = 0;
+    for (GLuint i : GlNames()) {
+        if (!glIsBuffer(i)) continue;
+        glBindBuffer(GL_ARRAY_BUFFER, i);
+        GLint mapped = GL_FALSE;
+        glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_MAPPED, &mapped);
+        n += mapped == GL_TRUE;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return n;
+}
+
+// Writes the vertices in place, leaving the write open; returns where they went.
+std::byte* Write(IGraphics& g, MeshId mesh, std::span<const Vertex> v) {
+    const std::span<std::byte> out = g.WriteVertices(mesh);
+    EXPECT_GE(out.size(), v.size_bytes());
+    if (out.size() < v.size_bytes()) return nullptr;
+    std::memcpy(out.data(), v.data(), v.size_bytes());
+    return out.data();
 }
 
 class SdlGraphicsTest : public ::testing::Test {
@@ -247,6 +270,141 @@ TEST_F(SdlGraphicsTest, LostContextIsRebuiltUnderTheSameIdsAndDrawsTheSamePictur
     ExpectColor(late, static_cast<int>(c.x), 47 - static_cast<int>(c.y), {0, 0, 255});
     ExpectColor(late, 8, 4, {0, 0, 51});
 }
+
+// Each case runs on the mapped path and on the staging path the web takes.
+class SdlWriteVerticesTest : public SdlGraphicsTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        SdlGraphicsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        graphics().SetMapping(GetParam());
+        cam.OrthoHalfHeight = 1;
+        cam.Background = {0, 0, 0.2f, 1};
+        graphics().AddCamera(cam);
+    }
+    void TearDown() override {
+        // A silent fall-back to staging would leave the mapped path untested.
+        if (platform) {
+            EXPECT_EQ(graphics().Mapping(), GetParam());
+        }
+    }
+    Sdl::SdlGraphics& graphics() { return static_cast<Sdl::SdlGraphics&>(platform->Graphics()); }
+    int OpenMappings() const { return GetParam() ? 1 : 0; }
+    Camera cam;
+    const std::array<Vertex, 4> quad = Quad(-1.2f, 0.2f, -0.2f, 0.9f, {1, 0.5f, 0.25f, 1});
+};
+
+TEST_P(SdlWriteVerticesTest, QuadWrittenInPlaceDrawsAndAskingTwiceGivesTheSameStorage) {
+    Sdl::SdlGraphics& g = graphics();
+    MeshId mesh = g.CreateMesh("quad", Layout, 4, QuadIndices);
+    EXPECT_EQ(g.VertexStride(mesh), 44);
+    const std::span<std::byte> first = g.WriteVertices(mesh);
+    ASSERT_EQ(first.size(), 4u * 44u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(first.data()) % 16, 0u);
+    EXPECT_EQ(CountMappedBuffers(), OpenMappings());
+    EXPECT_EQ(Write(g, mesh, quad), first.data());
+    EXPECT_EQ(g.WriteVertices(mesh).data(), first.data());
+    g.CommitMesh(mesh, 4, 6);
+    EXPECT_EQ(CountMappedBuffers(), 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    g.DrawMesh(mesh, material, cam, 0);
+    Image img = Capture();
+    ExpectColor(img, 8, 4, {255, 128, 115});
+    ExpectColor(img, 60, 4, {0, 0, 51});
+
+    // The copying form lands in the same place and is clamped to the storage.
+    const std::array<Vertex, 6> longer{quad[0], quad[1], quad[2], quad[3], quad[0], quad[0]};
+    g.UpdateMesh(mesh, longer.data(), 6, 60);
+    g.DrawMesh(mesh, material, cam, 0);
+    EXPECT_EQ(Capture().Rgba, img.Rgba);
+}
+
+TEST_P(SdlWriteVerticesTest, OpenWriteDrawsNothingLeavesNoGlErrorAndTheNextCommitDraws) {
+    Sdl::SdlGraphics& g = graphics();
+    MeshId mesh = g.CreateMesh("quad", Layout, 4, QuadIndices);
+    Write(g, mesh, quad);
+    g.CommitMesh(mesh, 4, 6);
+    g.DrawMesh(mesh, material, cam, 0);
+    const Image drawn = Capture();
+    ExpectColor(drawn, 8, 4, {255, 128, 115});
+
+    // The whole quad is written again, but never committed: the old upload must not show.
+    Write(g, mesh, quad);
+    g.DrawMesh(mesh, material, cam, 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const Image open = Capture(); // fails on a GL error from drawing a mapped buffer
+    ExpectColor(open, 8, 4, {0, 0, 51});
+    EXPECT_EQ(CountMappedBuffers(), 0) << "Render ends the open write";
+
+    Write(g, mesh, quad);
+    g.CommitMesh(mesh, 4, 6);
+    g.DrawMesh(mesh, material, cam, 0);
+    EXPECT_EQ(Capture().Rgba, drawn.Rgba);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_P(SdlWriteVerticesTest, UnknownDestroyedAndEmptyMeshesGiveNoStorageAndTakeCommitsHarmlessly) {
+    Sdl::SdlGraphics& g = graphics();
+    MeshId empty = g.CreateMesh("empty", Layout, 0, {});
+    MeshId open = g.CreateMesh("destroyed while open", Layout, 4, QuadIndices);
+    Write(g, open, quad);
+    g.DestroyMesh(open);
+    EXPECT_EQ(CountMappedBuffers(), 0);
+    for (MeshId id : {MeshId{0}, MeshId{777}, open, empty}) {
+        EXPECT_TRUE(g.WriteVertices(id).empty()) << id;
+        g.CommitMesh(id, 4, 6);
+        g.UpdateMesh(id, quad.data(), 4, 6);
+        g.DrawMesh(id, material, cam, 0);
+    }
+    EXPECT_EQ(g.VertexStride(open), 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    ExpectColor(Capture(), 8, 4, {0, 0, 51});
+}
+
+TEST_P(SdlWriteVerticesTest, ContextLostBetweenWriteAndCommitDrawsAgainAfterRestore) {
+    Sdl::SdlGraphics& g = graphics();
+    MeshId mesh = g.CreateMesh("quad", Layout, 4, QuadIndices);
+    Write(g, mesh, quad);
+    g.CommitMesh(mesh, 4, 6);
+    g.DrawMesh(mesh, material, cam, 0);
+    const Image before = Capture();
+
+    // Lost before the write: the write goes to staging and the commit only records.
+    g.LoseContext();
+    ForgetEveryGlObject();
+    ASSERT_NE(Write(g, mesh, quad), nullptr);
+    g.CommitMesh(mesh, 4, 6);
+    g.DrawMesh(mesh, material, cam, 0);
+    g.Render();
+    g.DropFrame();
+    EXPECT_EQ(CountGlObjects(), 0) << "a GL call was made while the context was lost";
+    ASSERT_TRUE(g.RestoreContext());
+    g.DrawMesh(mesh, material, cam, 0);
+    ExpectColor(Capture(), 8, 4, {0, 0, 51}); // the rebuilt buffers start empty
+
+    // Lost between write and commit: a mapping dies with the context, a staged write carries on.
+    std::byte* opened = Write(g, mesh, quad);
+    g.LoseContext();
+    ForgetEveryGlObject();
+    std::byte* resumed = Write(g, mesh, quad);
+    ASSERT_NE(resumed, nullptr);
+    EXPECT_EQ(resumed == opened, !GetParam());
+    ASSERT_TRUE(g.RestoreContext());
+    EXPECT_EQ(g.WriteVertices(mesh).data(), resumed) << "the open write keeps its storage across the restore";
+    g.CommitMesh(mesh, 4, 6);
+    g.DrawMesh(mesh, material, cam, 0);
+    EXPECT_EQ(Capture().Rgba, before.Rgba) << "the write made while lost uploads once committed";
+
+    Write(g, mesh, quad);
+    EXPECT_EQ(CountMappedBuffers(), OpenMappings()) << "mapping resumes after the restore";
+    g.CommitMesh(mesh, 4, 6);
+    g.DrawMesh(mesh, material, cam, 0);
+    EXPECT_EQ(Capture().Rgba, before.Rgba);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SdlWriteVerticesTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Mapped" : "Staged"; });
 
 TEST(WritePng, WritesAFileAndRejectsBadInput) {
     const std::string path = testing::TempDir() + "orvex-writepng.png";

@@ -115,19 +115,28 @@ TEST_F(BatchFixture, FullBatchDropsLaterLinesAndKeepsEarlierOnes) {
 
 TEST_F(BatchFixture, SubmitUploadsUsedVerticesAndDrawsOnceOnlyWhenNotEmpty) {
     LineBatch batch(gfx, material, 8);
-    batch.Line({0, 0}, {10, 0}, White, 0.5f, true);
-    batch.Circle({0, 0}, 2, White, 0.1f, 3, 0);
-    batch.Submit(cam, 5);
     auto* mesh = gfx.Find(batch.Mesh());
     ASSERT_NE(mesh, nullptr);
+    batch.Line({0, 0}, {10, 0}, White, 0.5f, true);
+    batch.Circle({0, 0}, 2, White, 0.1f, 3, 0);
+    // The lines are written in place, into the mesh's own storage: no copy at Submit.
+    EXPECT_EQ(static_cast<const void*>(batch.Vertices().data()), static_cast<const void*>(mesh->Vertices.data()));
+    const std::vector<LineBatch::Vertex> written(batch.Vertices().begin(), batch.Vertices().end());
+    batch.Submit(cam, 5);
     EXPECT_EQ(mesh->VertexCount, 16);
     EXPECT_EQ(mesh->IndexCount, 24);
-    EXPECT_EQ(std::memcmp(mesh->Vertices.data(), batch.Vertices().data(), 16 * sizeof(LineBatch::Vertex)), 0);
+    EXPECT_EQ(std::memcmp(mesh->Vertices.data(), written.data(), 16 * sizeof(LineBatch::Vertex)), 0);
     ASSERT_EQ(gfx.Pending.size(), 1u);
     EXPECT_EQ(gfx.Pending[0].Material, material);
     EXPECT_EQ(gfx.Pending[0].Cam, &cam);
     EXPECT_EQ(gfx.Pending[0].Layer, 5);
     EXPECT_EQ(gfx.Pending[0].IndexCount, 24);
+
+    // Past Submit the storage belongs to the mesh: further lines wait for the next frame.
+    batch.Line({0, 0}, {1, 0}, White, 0.5f, true);
+    EXPECT_EQ(batch.Count(), 4);
+    EXPECT_TRUE(batch.Vertices().empty());
+    EXPECT_FALSE(mesh->Writing);
     gfx.Present();
 
     batch.Clear();
@@ -135,6 +144,12 @@ TEST_F(BatchFixture, SubmitUploadsUsedVerticesAndDrawsOnceOnlyWhenNotEmpty) {
     EXPECT_EQ(mesh->Uploads, 2);
     EXPECT_EQ(mesh->IndexCount, 0);
     EXPECT_TRUE(gfx.Pending.empty());
+
+    batch.Clear();
+    batch.Line({0, 0}, {10, 0}, White, 0.5f, false);
+    batch.Submit(cam, 0);
+    EXPECT_EQ(mesh->VertexCount, 4);
+    EXPECT_FLOAT_EQ(reinterpret_cast<const LineBatch::Vertex*>(mesh->Vertices.data())[0].uv.x, 0.0f);
 }
 
 TEST_F(BatchFixture, ShapeClosesOnlyOutlinesOfThreeOrMorePoints) {

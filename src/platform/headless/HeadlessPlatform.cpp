@@ -1,7 +1,6 @@
 #include "platform/headless/HeadlessPlatform.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace Orvex::Platform::Headless {
 
@@ -20,7 +19,7 @@ MeshId HeadlessGraphics::CreateMesh(std::string_view name, const VertexLayout& l
     m.Layout = layout;
     m.VertexCapacity = std::max(0, vertexCapacity);
     m.Indices.assign(indices.begin(), indices.end());
-    m.Vertices.assign(static_cast<size_t>(m.VertexCapacity) * static_cast<size_t>(layout.Stride), 0);
+    m.Vertices.assign(static_cast<size_t>(m.VertexCapacity) * static_cast<size_t>(std::max(0, layout.Stride)), 0);
     Meshes.push_back(std::move(m));
     return static_cast<MeshId>(Meshes.size());
 }
@@ -30,16 +29,31 @@ HeadlessGraphics::Mesh* HeadlessGraphics::Find(MeshId id) {
     return &Meshes[id - 1];
 }
 
-void HeadlessGraphics::UpdateMesh(MeshId id, const void* vertices, int vertexCount, int indexCount) {
+const HeadlessGraphics::Mesh* HeadlessGraphics::Find(MeshId id) const {
+    return const_cast<HeadlessGraphics*>(this)->Find(id);
+}
+
+std::span<std::byte> HeadlessGraphics::WriteVertices(MeshId id) {
+    Mesh* m = Find(id);
+    if (!m) return {};
+    // Mirrors the GL backend: an open write draws nothing.
+    m->Writing = true;
+    m->IndexCount = 0;
+    return std::as_writable_bytes(std::span(m->Vertices));
+}
+
+void HeadlessGraphics::CommitMesh(MeshId id, int vertexCount, int indexCount) {
     Mesh* m = Find(id);
     if (!m) return;
-    vertexCount = std::clamp(vertexCount, 0, m->VertexCapacity);
-    indexCount = std::clamp(indexCount, 0, static_cast<int>(m->Indices.size()));
-    if (vertexCount > 0 && vertices)
-        std::memcpy(m->Vertices.data(), vertices, static_cast<size_t>(vertexCount) * m->Layout.Stride);
-    m->VertexCount = vertexCount;
-    m->IndexCount = indexCount;
+    m->VertexCount = m->Writing ? std::clamp(vertexCount, 0, m->VertexCapacity) : 0;
+    m->IndexCount = std::clamp(indexCount, 0, static_cast<int>(m->Indices.size()));
+    m->Writing = false;
     ++m->Uploads;
+}
+
+int HeadlessGraphics::VertexStride(MeshId id) const {
+    const Mesh* m = Find(id);
+    return m ? std::max(0, m->Layout.Stride) : 0;
 }
 
 void HeadlessGraphics::DrawMesh(MeshId id, MaterialId material, const Camera& camera, int layer) {
@@ -51,6 +65,7 @@ void HeadlessGraphics::DrawMesh(MeshId id, MaterialId material, const Camera& ca
 void HeadlessGraphics::DestroyMesh(MeshId id) {
     if (Mesh* m = Find(id)) {
         m->Alive = false;
+        m->Writing = false;
         m->Vertices.clear();
         m->Vertices.shrink_to_fit();
     }

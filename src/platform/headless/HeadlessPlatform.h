@@ -5,7 +5,9 @@
 // screen, the devices of the next frame. Everything the game asks of the
 // platform is recorded: mesh contents, draw submissions, audio calls, the store.
 
+#include <cstddef>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +48,20 @@ public:
     }
 };
 
+/// operator new alone promises only 8-byte alignment on some targets (wasm32); WriteVertices promises 16.
+template <class T>
+struct Aligned16 {
+    using value_type = T;
+    static constexpr std::align_val_t Align{16};
+    Aligned16() = default;
+    template <class U>
+    Aligned16(const Aligned16<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), Align)); }
+    void deallocate(T* p, size_t) { ::operator delete(p, Align); }
+    template <class U>
+    bool operator==(const Aligned16<U>&) const { return true; }
+};
+
 class HeadlessGraphics final : public IGraphics {
 public:
     struct Mesh {
@@ -53,10 +69,12 @@ public:
         VertexLayout Layout{};
         int VertexCapacity = 0;
         std::vector<uint32_t> Indices;
-        std::vector<unsigned char> Vertices; ///< VertexCapacity * Stride bytes
-        int VertexCount = 0;                 ///< vertices written by the last UpdateMesh
-        int IndexCount = 0;                  ///< drawn index range
-        int Uploads = 0;
+        /// VertexCapacity * Stride bytes: what WriteVertices hands out
+        std::vector<unsigned char, Aligned16<unsigned char>> Vertices;
+        int VertexCount = 0;                 ///< vertices made the contents by the last CommitMesh
+        int IndexCount = 0;                  ///< drawn index range; 0 while a write is open
+        int Uploads = 0;                     ///< CommitMesh calls
+        bool Writing = false;                ///< WriteVertices was called since the last CommitMesh
         bool Alive = true;
     };
     struct Draw {
@@ -78,7 +96,9 @@ public:
     MaterialId CreateMaterial(std::string_view shaderName) override;
     MeshId CreateMesh(std::string_view name, const VertexLayout& layout, int vertexCapacity,
                       std::span<const uint32_t> indices) override;
-    void UpdateMesh(MeshId mesh, const void* vertices, int vertexCount, int indexCount) override;
+    std::span<std::byte> WriteVertices(MeshId mesh) override;
+    void CommitMesh(MeshId mesh, int vertexCount, int indexCount) override;
+    int VertexStride(MeshId mesh) const override;
     void DrawMesh(MeshId mesh, MaterialId material, const Camera& camera, int layer) override;
     void DestroyMesh(MeshId mesh) override;
     void AddCamera(const Camera& camera) override;
@@ -88,6 +108,7 @@ public:
     /// Moves Pending to LastFrame.
     void Present();
     Mesh* Find(MeshId id);
+    const Mesh* Find(MeshId id) const;
 };
 
 class HeadlessAudio final : public IAudio {

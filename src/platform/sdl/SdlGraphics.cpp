@@ -1,7 +1,9 @@
 #include "platform/sdl/SdlGraphics.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "platform/sdl/Resources.h"
@@ -12,6 +14,13 @@ namespace {
 
 constexpr const char* DesktopPrefix = "#version 330 core\n";
 constexpr const char* EsPrefix = "#version 300 es\nprecision highp float;\n";
+constexpr std::align_val_t StagingAlign{16};
+
+#ifdef __EMSCRIPTEN__
+constexpr bool CanMap = false; // WebGL 2 has no buffer mapping
+#else
+constexpr bool CanMap = true;
+#endif
 
 GLuint Compile(GLenum stage, const char* prefix, std::string_view body) {
     GLuint s = glCreateShader(stage);
@@ -32,7 +41,9 @@ GLuint Compile(GLenum stage, const char* prefix, std::string_view body) {
 
 } // namespace
 
-SdlGraphics::SdlGraphics(bool gles_) : gles(gles_) {
+void SdlGraphics::AlignedDelete::operator()(std::byte* p) const { ::operator delete(p, StagingAlign); }
+
+SdlGraphics::SdlGraphics(bool gles_) : gles(gles_), mapping(CanMap) {
     cameras.reserve(8);
     pending.reserve(64);
     order.reserve(16);
@@ -50,8 +61,17 @@ void SdlGraphics::LoseContext() {
     lost = true;
     // The names died with the context; a later context may hand the same numbers out again.
     line = Program{};
-    for (Mesh& m : meshes) m.Vao = m.Vbo = m.Ebo = 0;
+    for (Mesh& m : meshes) {
+        m.Vao = m.Vbo = m.Ebo = 0;
+        // A mapping dies with its buffer; a write into staging can still be committed.
+        if (m.Mapped) {
+            m.Mapped = nullptr;
+            m.Writing = false;
+        }
+    }
 }
+
+void SdlGraphics::SetMapping(bool on) { mapping = on && CanMap; }
 
 bool SdlGraphics::RestoreContext() {
     if (!lost) return materials.empty() || line.Handle != 0;
@@ -129,6 +149,8 @@ SdlGraphics::Mesh* SdlGraphics::Find(MeshId id) {
     return &meshes[id - 1];
 }
 
+const SdlGraphics::Mesh* SdlGraphics::Find(MeshId id) const { return const_cast<SdlGraphics*>(this)->Find(id); }
+
 MeshId SdlGraphics::CreateMesh(std::string_view, const VertexLayout& layout, int vertexCapacity,
                                std::span<const uint32_t> indices) {
     Mesh m;
@@ -173,21 +195,83 @@ void SdlGraphics::BuildMesh(Mesh& m) {
 }
 
 void SdlGraphics::DeleteMesh(Mesh& m) {
+    if (m.Mapped) Unmap(m);
     glDeleteVertexArrays(1, &m.Vao);
     glDeleteBuffers(1, &m.Vbo);
     glDeleteBuffers(1, &m.Ebo);
 }
 
-void SdlGraphics::UpdateMesh(MeshId id, const void* vertices, int vertexCount, int indexCount) {
+std::byte* SdlGraphics::Map(Mesh& m) {
+    const size_t bytes = static_cast<size_t>(m.VertexCapacity) * static_cast<size_t>(m.Stride);
+    if (!mapping || lost || bytes == 0) return nullptr;
+#ifdef __EMSCRIPTEN__
+    return nullptr;
+#else
+    glBindBuffer(GL_ARRAY_BUFFER, m.Vbo);
+    // Fresh storage, so the driver need not wait for last frame's draw. The invalidate bit alone should do,
+    // but llvmpipe keeps the old storage then and its next draw from it is markedly slower.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_DRAW);
+    void* p = glMapBufferRange(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
+                               GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+    if (p && reinterpret_cast<uintptr_t>(p) % 16 == 0) return static_cast<std::byte*>(p);
+    if (p)
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+    else
+        glGetError(); // the failed map's error must not be blamed on the frame
+    // One failure is enough to know: the copy path from now on, without an error every frame.
+    mapping = false;
+    std::fprintf(stderr, "orvex: vertex buffers cannot be mapped here; uploading from a copy instead\n");
+    return nullptr;
+#endif
+}
+
+bool SdlGraphics::Unmap(Mesh& m) {
+    m.Mapped = nullptr;
+#ifdef __EMSCRIPTEN__
+    return true;
+#else
+    glBindBuffer(GL_ARRAY_BUFFER, m.Vbo);
+    return glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
+#endif
+}
+
+std::span<std::byte> SdlGraphics::WriteVertices(MeshId id) {
+    Mesh* m = Find(id);
+    if (!m) return {};
+    const size_t bytes = static_cast<size_t>(m->VertexCapacity) * static_cast<size_t>(m->Stride);
+    m->IndexCount = 0; // the old contents are gone
+    if (m->Mapped) return {m->Mapped, bytes};
+    if (!m->Writing) {
+        m->Writing = true;
+        m->Mapped = Map(*m);
+        if (m->Mapped) return {m->Mapped, bytes};
+    }
+    if (bytes == 0) return {};
+    if (!m->Staging) m->Staging.reset(static_cast<std::byte*>(::operator new(bytes, StagingAlign)));
+    return {m->Staging.get(), bytes};
+}
+
+void SdlGraphics::CommitMesh(MeshId id, int vertexCount, int indexCount) {
     Mesh* m = Find(id);
     if (!m) return;
-    vertexCount = std::clamp(vertexCount, 0, m->VertexCapacity);
+    vertexCount = m->Writing ? std::clamp(vertexCount, 0, m->VertexCapacity) : 0;
+    m->Writing = false;
     m->IndexCount = std::clamp(indexCount, 0, m->IndexCapacity);
-    if (vertexCount == 0 || !vertices || lost) return;
+    if (m->Mapped) {
+        // GL may drop a mapped buffer's contents (a display mode change, say): nothing to draw then.
+        if (!Unmap(*m)) m->IndexCount = 0;
+        return;
+    }
+    if (vertexCount == 0 || lost || !m->Staging) return;
     glBindBuffer(GL_ARRAY_BUFFER, m->Vbo);
     // Orphan the old storage so the driver need not wait for last frame's draw.
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->VertexCapacity) * m->Stride, nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexCount) * m->Stride, vertices);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexCount) * m->Stride, m->Staging.get());
+}
+
+int SdlGraphics::VertexStride(MeshId id) const {
+    const Mesh* m = Find(id);
+    return m ? m->Stride : 0;
 }
 
 void SdlGraphics::DrawMesh(MeshId id, MaterialId material, const Camera& camera, int layer) {
@@ -199,7 +283,7 @@ void SdlGraphics::DestroyMesh(MeshId id) {
     Mesh* m = Find(id);
     if (!m) return;
     if (!lost) DeleteMesh(*m);
-    *m = Mesh{};
+    *m = Mesh{}; // frees the staging array too
 }
 
 void SdlGraphics::AddCamera(const Camera& camera) {
@@ -239,6 +323,14 @@ Vector2 SdlGraphics::WorldToScreen(const Camera& camera, Vector3 world) const {
 
 void SdlGraphics::Render() {
     if (width <= 0 || height <= 0 || lost) return;
+    // Drawing from a mapped buffer is a GL error, and a half-written mesh is no picture: end such writes unseen.
+    for (const Draw& d : pending) {
+        Mesh* m = Find(d.Mesh);
+        if (!m || !m->Writing) continue;
+        if (m->Mapped) Unmap(*m);
+        m->Writing = false;
+        m->IndexCount = 0;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);

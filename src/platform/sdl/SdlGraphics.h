@@ -7,9 +7,18 @@
 // (GL_ONE, GL_ONE), no depth test, no culling. Cameras are drawn in depth
 // order; draws to a camera that was never registered are drawn too, in the
 // same order.
+//
+// WriteVertices maps the whole vertex buffer where GL can (desktop GL and GLES),
+// so vertices are written straight into the driver's memory; on WebGL, while the
+// context is lost, or when mapping fails it hands out a CPU staging array owned by
+// the mesh (made once) that CommitMesh uploads. A mesh drawn while its write is
+// still open draws nothing at Render, and Render ends that write: the storage
+// must be asked for again.
 
 #include <epoxy/gl.h>
 
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -35,17 +44,23 @@ public:
 
     /// The context is gone with every object in it. Until RestoreContext no GL call is
     /// made; every call still answers, and ids made meanwhile are built on restore.
+    /// Storage that WriteVertices had mapped is gone too; writes into staging go on.
     void LoseContext();
     /// A fresh context is current: rebuilds the line program and every live mesh, with
     /// the same ids. Vertices did not survive, so each mesh draws nothing until its next
-    /// UpdateMesh. False when the line program does not build again.
+    /// CommitMesh. False when the line program does not build again.
     bool RestoreContext();
     bool ContextLost() const { return lost; }
+    /// Off: every write goes through the staging array, as on the web. Always off there.
+    void SetMapping(bool on);
+    bool Mapping() const { return mapping; }
 
     MaterialId CreateMaterial(std::string_view shaderName) override;
     MeshId CreateMesh(std::string_view name, const VertexLayout& layout, int vertexCapacity,
                       std::span<const uint32_t> indices) override;
-    void UpdateMesh(MeshId mesh, const void* vertices, int vertexCount, int indexCount) override;
+    std::span<std::byte> WriteVertices(MeshId mesh) override;
+    void CommitMesh(MeshId mesh, int vertexCount, int indexCount) override;
+    int VertexStride(MeshId mesh) const override;
     void DrawMesh(MeshId mesh, MaterialId material, const Camera& camera, int layer) override;
     void DestroyMesh(MeshId mesh) override;
     void AddCamera(const Camera& camera) override;
@@ -54,11 +69,17 @@ public:
     Vector2 WorldToScreen(const Camera& camera, Vector3 world) const override;
 
 private:
+    struct AlignedDelete {
+        void operator()(std::byte* p) const;
+    };
     struct Mesh {
         GLuint Vao = 0, Vbo = 0, Ebo = 0;
         int VertexCapacity = 0, IndexCapacity = 0, IndexCount = 0, Stride = 0;
         VertexLayout Layout{};
         std::vector<uint32_t> Indices; ///< as uploaded, for rebuilding after a lost context
+        std::unique_ptr<std::byte[], AlignedDelete> Staging; ///< capacity × stride, made on first need
+        std::byte* Mapped = nullptr; ///< the vertex buffer's mapping while a write into it is open
+        bool Writing = false;        ///< WriteVertices since the last commit (mapped or into Staging)
         bool Alive = false;
     };
     struct Draw {
@@ -73,6 +94,10 @@ private:
     };
 
     Mesh* Find(MeshId id);
+    const Mesh* Find(MeshId id) const;
+    std::byte* Map(Mesh& m);
+    /// False when GL says the contents were lost while mapped.
+    bool Unmap(Mesh& m);
     bool BuildLineProgram();
     void BuildMesh(Mesh& m);
     void DeleteMesh(Mesh& m);
@@ -83,6 +108,7 @@ private:
     Program line;
     bool lineFailed = false;
     bool lost = false;
+    bool mapping = true;
     std::vector<int> materials; ///< MaterialId n uses program materials[n - 1] (0: the line program)
     std::vector<Mesh> meshes;   ///< MeshId n is meshes[n - 1]
     std::vector<const Camera*> cameras;
