@@ -76,6 +76,15 @@ inline F4 Sqrt(F4 v) {
 #endif
 }
 
+// Without errno to set there is no branch to a library call for negative input.
+inline float SqrtScalar(float f) {
+#if defined(__SSE__)
+    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(f)));
+#else
+    return std::sqrt(f);
+#endif
+}
+
 // Rows to columns: r0 = (a0 b0 c0 d0) and so on.
 inline void Transpose(F4 a, F4 b, F4 c, F4 d, F4 (&r)[4]) {
     const F4 t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
@@ -160,17 +169,17 @@ inline void MakeWidths(float width, float glow, float& h, float& invH, float& in
     }
 }
 
-// Small structs arrive as pairs of 8-byte halves in two registers. Joining the halves as doubles
-// keeps them in registers; GCC otherwise spills them and reloads all 16 bytes at once, which
-// stalls on store forwarding.
-using D2 = double __attribute__((vector_size(16)));
+// Small structs arrive as pairs of 8-byte halves in two registers. Joining them as two-float
+// vectors keeps them there; GCC otherwise spills them and reloads through memory, which puts
+// a store-forwarding delay on every line's critical path.
+using F2 = float __attribute__((vector_size(8)));
 template <class A, class B>
 inline F4 Join(const A& lo, const B& hi) {
     static_assert(sizeof(A) == 8 && sizeof(B) == 8);
-    double l, h;
+    F2 l, h;
     std::memcpy(&l, &lo, 8);
     std::memcpy(&h, &hi, 8);
-    return (F4)D2{l, h};
+    return __builtin_shufflevector(l, h, 0, 1, 2, 3);
 }
 struct Half {
     float A, B;
@@ -218,14 +227,24 @@ void LineBatch::Flush(const Pen& pen, Run& run) {
 }
 
 void LineBatch::Line(Vector2 a, Vector2 b, Color c, float width, bool caps) {
-    if (count >= room && !Reserve()) return;
+    // Taking the storage is a call; kept off this path so that it needs no stack frame.
+    if (count >= room) [[unlikely]]
+        return ReserveThenLine(a, b, c, width, caps);
+    WriteLine(a, b, c, width, caps);
+}
+
+void LineBatch::ReserveThenLine(Vector2 a, Vector2 b, Color c, float width, bool caps) {
+    if (Reserve()) WriteLine(a, b, c, width, caps);
+}
+
+inline void LineBatch::WriteLine(Vector2 a, Vector2 b, Color c, float width, bool caps) {
     UseWidth(width);
     // The same float operations as the four-at-a-time path, worked on (x, y, x, y) pairs so
     // both corners at an end come out of one vector operation.
     const F4 ab = Join(a, b);
     const F4 aa = __builtin_shufflevector(ab, ab, 0, 1, 0, 1), bb = __builtin_shufflevector(ab, ab, 2, 3, 2, 3);
     const F4 d = bb - aa;
-    const float len = __builtin_sqrtf(d[0] * d[0] + d[1] * d[1]);
+    const float len = SqrtScalar(d[0] * d[0] + d[1] * d[1]);
     F4 uh = F4{last.H, 0, last.H, 0};  // ux·h uy·h ux·h uy·h
     if (len > 1e-5f) uh = d * Splat(last.H / len);
     const F4 e = caps ? uh : Splat(0.0f);

@@ -117,6 +117,8 @@ private:
     Pen MakePen(Core::Color c, float width, bool caps);
     // Takes the mesh's vertex storage for this frame; false when no line fits.
     bool Reserve();
+    [[gnu::noinline]] void ReserveThenLine(Core::Vector2 a, Core::Vector2 b, Core::Color c, float width, bool caps);
+    void WriteLine(Core::Vector2 a, Core::Vector2 b, Core::Color c, float width, bool caps);
     // Writes the run's segments into the batch, four at a time, and empties the run.
     void Flush(const Pen& pen, Run& run);
     void Add(const Pen& pen, Run& run, Core::Vector2 a, Core::Vector2 b) {
