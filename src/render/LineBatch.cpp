@@ -76,15 +76,6 @@ inline F4 Sqrt(F4 v) {
 #endif
 }
 
-// Without errno to set there is no branch to a library call for negative input.
-inline float SqrtScalar(float f) {
-#if defined(__SSE__)
-    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(f)));
-#else
-    return std::sqrt(f);
-#endif
-}
-
 // Rows to columns: r0 = (a0 b0 c0 d0) and so on.
 inline void Transpose(F4 a, F4 b, F4 c, F4 d, F4 (&r)[4]) {
     const F4 t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
@@ -238,13 +229,15 @@ void LineBatch::ReserveThenLine(Vector2 a, Vector2 b, Color c, float width, bool
 }
 
 inline void LineBatch::WriteLine(Vector2 a, Vector2 b, Color c, float width, bool caps) {
-    UseWidth(width);
     // The same float operations as the four-at-a-time path, worked on (x, y, x, y) pairs so
-    // both corners at an end come out of one vector operation.
+    // both corners at an end come out of one vector operation. The length comes first: it is
+    // the longest chain, and it needs nothing from the widths.
     const F4 ab = Join(a, b);
     const F4 aa = __builtin_shufflevector(ab, ab, 0, 1, 0, 1), bb = __builtin_shufflevector(ab, ab, 2, 3, 2, 3);
     const F4 d = bb - aa;
-    const float len = SqrtScalar(d[0] * d[0] + d[1] * d[1]);
+    const F4 dd = d * d;
+    const float len = Sqrt(dd + __builtin_shufflevector(dd, dd, 1, 0, 3, 2))[0];
+    UseWidth(width);
     F4 uh = F4{last.H, 0, last.H, 0};  // ux·h uy·h ux·h uy·h
     if (len > 1e-5f) uh = d * Splat(last.H / len);
     const F4 e = caps ? uh : Splat(0.0f);
