@@ -52,6 +52,19 @@ void Particles::Burst(Vector2 pos, Color a, Color b, int n, float speed, float l
     }
 }
 
+namespace {
+// Keeps one coordinate inside [lo, hi], turning its velocity back inwards at a wall.
+inline void Bounce(float& pos, float& vel, float lo, float hi) {
+    if (pos < lo) {
+        pos = lo;
+        vel = std::fabs(vel);
+    } else if (pos > hi) {
+        pos = hi;
+        vel = -std::fabs(vel);
+    }
+}
+} // namespace
+
 void Particles::Update(float dt, Core::Rect bounds, const World* world) {
     float xMin = bounds.XMin(), xMax = bounds.XMax(), yMin = bounds.YMin(), yMax = bounds.YMax();
     float dragPower = dt * 60.0f;
@@ -75,20 +88,8 @@ void Particles::Update(float dt, Core::Rect bounds, const World* world) {
         float k = lastK;
         p.vel = v * k;
         p.pos += v * dt;
-        if (p.pos.x < xMin) {
-            p.pos.x = xMin;
-            p.vel.x = std::fabs(p.vel.x);
-        } else if (p.pos.x > xMax) {
-            p.pos.x = xMax;
-            p.vel.x = -std::fabs(p.vel.x);
-        }
-        if (p.pos.y < yMin) {
-            p.pos.y = yMin;
-            p.vel.y = std::fabs(p.vel.y);
-        } else if (p.pos.y > yMax) {
-            p.pos.y = yMax;
-            p.vel.y = -std::fabs(p.vel.y);
-        }
+        Bounce(p.pos.x, p.vel.x, xMin, xMax);
+        Bounce(p.pos.y, p.vel.y, yMin, yMax);
         ++i;
     }
 }

@@ -209,66 +209,51 @@ bool SpringGrid::Range(Vector2 c, float radius, int& x0, int& x1, int& y0, int& 
 }
 
 void SpringGrid::DirectedForce(Vector3 force, Vector2 at, float radius) {
-    int x0, x1, y0, y1;
-    if (!Range(at, radius, x0, x1, y0, y1)) return;
-    float r2 = radius * radius;
-    for (int y = y0; y <= y1; ++y) {
-        for (int x = x0; x <= x1; ++x) {
-            size_t i = At(Index(x, y));
-            float dx = px[i] - at.x, dy = py[i] - at.y;
-            float d2 = dx * dx + dy * dy;
-            if (!(d2 < r2)) continue;
-            float f = 1.0f / (1.0f + 0.6f * std::sqrt(d2));
-            float m = invMass[i];
-            ax[i] += force.x * f * m;
-            ay[i] += force.y * f * m;
-            az[i] += force.z * f * m;
-        }
-    }
+    const float r2 = radius * radius;
+    ForPointsNear(at, radius, [&](size_t i) {
+        float dx = px[i] - at.x, dy = py[i] - at.y;
+        float d2 = dx * dx + dy * dy;
+        if (!(d2 < r2)) return;
+        float f = 1.0f / (1.0f + 0.6f * std::sqrt(d2));
+        float m = invMass[i];
+        ax[i] += force.x * f * m;
+        ay[i] += force.y * f * m;
+        az[i] += force.z * f * m;
+    });
 }
 
 void SpringGrid::ExplosiveForce(float force, Vector2 at, float radius, float z) {
-    int x0, x1, y0, y1;
-    if (!Range(at, radius, x0, x1, y0, y1)) return;
-    float r2 = radius * radius;
-    for (int y = y0; y <= y1; ++y) {
-        for (int x = x0; x <= x1; ++x) {
-            size_t i = At(Index(x, y));
-            float ox = px[i] - at.x, oy = py[i] - at.y, oz = pz[i] - z;
-            float d2 = ox * ox + oy * oy + oz * oz;
-            if (!(d2 < r2)) continue;
-            float k = force * 0.08f / (1.0f + 0.15f * d2);
-            float m = invMass[i];
-            ax[i] += ox * k * m;
-            ay[i] += oy * k * m;
-            az[i] += oz * k * m;
-            vx[i] *= 0.7f;
-            vy[i] *= 0.7f;
-            vz[i] *= 0.7f;
-        }
-    }
+    const float r2 = radius * radius;
+    ForPointsNear(at, radius, [&](size_t i) {
+        float ox = px[i] - at.x, oy = py[i] - at.y, oz = pz[i] - z;
+        float d2 = ox * ox + oy * oy + oz * oz;
+        if (!(d2 < r2)) return;
+        float k = force * 0.08f / (1.0f + 0.15f * d2);
+        float m = invMass[i];
+        ax[i] += ox * k * m;
+        ay[i] += oy * k * m;
+        az[i] += oz * k * m;
+        vx[i] *= 0.7f;
+        vy[i] *= 0.7f;
+        vz[i] *= 0.7f;
+    });
 }
 
 void SpringGrid::ImplosiveForce(float force, Vector2 at, float radius) {
-    int x0, x1, y0, y1;
-    if (!Range(at, radius, x0, x1, y0, y1)) return;
-    float r2 = radius * radius;
-    for (int y = y0; y <= y1; ++y) {
-        for (int x = x0; x <= x1; ++x) {
-            size_t i = At(Index(x, y));
-            float gx = at.x - px[i], gy = at.y - py[i];
-            float d2 = gx * gx + gy * gy;
-            if (!(d2 < r2)) continue;
-            float m = invMass[i];
-            float k = force * 0.02f / (1.0f + 0.05f * d2) * m;
-            ax[i] += gx * k;
-            ay[i] += gy * k;
-            az[i] += force * 0.06f * (1.0f - std::sqrt(d2) / radius) * m;
-            vx[i] *= 0.8f;
-            vy[i] *= 0.8f;
-            vz[i] *= 0.8f;
-        }
-    }
+    const float r2 = radius * radius;
+    ForPointsNear(at, radius, [&](size_t i) {
+        float gx = at.x - px[i], gy = at.y - py[i];
+        float d2 = gx * gx + gy * gy;
+        if (!(d2 < r2)) return;
+        float m = invMass[i];
+        float k = force * 0.02f / (1.0f + 0.05f * d2) * m;
+        ax[i] += gx * k;
+        ay[i] += gy * k;
+        az[i] += force * 0.06f * (1.0f - std::sqrt(d2) / radius) * m;
+        vx[i] *= 0.8f;
+        vy[i] *= 0.8f;
+        vz[i] *= 0.8f;
+    });
 }
 
 void SpringGrid::Update(float dt) {

@@ -68,6 +68,14 @@ public:
 
 private:
     bool Range(Core::Vector2 c, float radius, int& x0, int& x1, int& y0, int& y1) const;
+    // Calls visit(i) for every movable point in the box around c that reaches radius.
+    template <class Visit>
+    void ForPointsNear(Core::Vector2 c, float radius, Visit visit) {
+        int x0, x1, y0, y1;
+        if (!Range(c, radius, x0, x1, y0, y1)) return;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) visit(At(Index(x, y)));
+    }
     void Step();
     /// Perspective for z: raised points move away from the camera centre, lowered ones towards it.
     Core::Vector2 Project(int i, Core::Vector2 camCenter) const {

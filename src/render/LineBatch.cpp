@@ -196,7 +196,7 @@ LineBatch::Pen LineBatch::MakePen(Color c, float width, bool caps) {
 void LineBatch::Flush(const Pen& pen, Run& run) {
     const int n = run.N;
     run.N = 0;
-    if (count >= room && !Reserve()) return;
+    if (!HasRoom()) return;
     const int segments = n < room - count ? n : room - count;
     // Pad the last group of four with defined values; the extra lanes are never stored.
     for (int i = n; i % 4 != 0; ++i) run.Rows[i] = run.Rows[n - 1];
@@ -267,31 +267,23 @@ inline void LineBatch::WriteLine(Vector2 a, Vector2 b, Color c, float width, boo
 
 void LineBatch::Shape(std::span<const Vector2> pts, Vector2 pos, float angle, float scale, Color c, float width,
                       bool closed) {
-    if (pts.size() < 2 || (count >= room && !Reserve())) return;
+    if (pts.size() < 2 || !HasRoom()) return;
     const Pen pen = MakePen(c, width, true);
     const float cs = std::cos(angle), sn = std::sin(angle);
-    const int n = static_cast<int>(pts.size());
-    Run run;
-    Path(pen, run, closed && n >= 3 ? n + 1 : n, [&](int i) {
-        const Vector2 p = pts[static_cast<size_t>(i < n ? i : 0)];
+    Outline(pen, pts, closed, [&](Vector2 p) {
         return Vector2{pos.x + cs * scale * p.x - sn * scale * p.y, pos.y + sn * scale * p.x + cs * scale * p.y};
     });
-    Finish(pen, run);
 }
 
 void LineBatch::Shape(std::span<const Vector2> pts, Vector2 pos, float angle, Vector2 scale, Color c, float width,
                       bool closed) {
-    if (pts.size() < 2 || (count >= room && !Reserve())) return;
+    if (pts.size() < 2 || !HasRoom()) return;
     const Pen pen = MakePen(c, width, true);
     const float cs = std::cos(angle), sn = std::sin(angle);
-    const int n = static_cast<int>(pts.size());
-    Run run;
-    Path(pen, run, closed && n >= 3 ? n + 1 : n, [&](int i) {
-        const Vector2 p = pts[static_cast<size_t>(i < n ? i : 0)];
+    Outline(pen, pts, closed, [&](Vector2 p) {
         const float x = scale.x * p.x, y = scale.y * p.y;
         return Vector2{pos.x + cs * x - sn * y, pos.y + sn * x + cs * y};
     });
-    Finish(pen, run);
 }
 
 namespace {
@@ -313,34 +305,28 @@ struct Turner {
 } // namespace
 
 void LineBatch::Circle(Vector2 center, float radius, Color c, float width, int segments, float phase) {
-    if (segments <= 0 || (count >= room && !Reserve())) return;
+    if (segments <= 0 || !HasRoom()) return;
     const Pen pen = MakePen(c, width, true);
     Turner turn(phase, Core::MathX::Pi * 2.0f / static_cast<float>(segments));
     Vector2 first;
-    Run run;
-    Path(pen, run, segments + 1, [&](int k) {
+    Polyline(pen, segments + 1, [&](int k) {
         if (k == 0) return first = turn.Next(center, radius);
         return k == segments ? first : turn.Next(center, radius);  // closes exactly
     });
-    Finish(pen, run);
 }
 
 void LineBatch::Arc(Vector2 center, float radius, float from, float to, Color c, float width, int segments) {
-    if (segments <= 0 || (count >= room && !Reserve())) return;
+    if (segments <= 0 || !HasRoom()) return;
     const Pen pen = MakePen(c, width, true);
     Turner turn(from, (to - from) / static_cast<float>(segments));
-    Run run;
-    Path(pen, run, segments + 1, [&](int) { return turn.Next(center, radius); });
-    Finish(pen, run);
+    Polyline(pen, segments + 1, [&](int) { return turn.Next(center, radius); });
 }
 
 void LineBatch::Rect(Vector2 min, Vector2 max, Color c, float width) {
-    if (count >= room && !Reserve()) return;
+    if (!HasRoom()) return;
     const Pen pen = MakePen(c, width, true);
     const Vector2 corners[5] = {{min.x, min.y}, {max.x, min.y}, {max.x, max.y}, {min.x, max.y}, {min.x, min.y}};
-    Run run;
-    Path(pen, run, 5, [&](int i) { return corners[i]; });
-    Finish(pen, run);
+    Polyline(pen, 5, [&](int i) { return corners[i]; });
 }
 
 void LineBatch::Submit(const Platform::Camera& cam, int layer) {

@@ -117,6 +117,8 @@ private:
     Pen MakePen(Core::Color c, float width, bool caps);
     // Takes the mesh's vertex storage for this frame; false when no line fits.
     bool Reserve();
+    // True when another line fits, taking the storage first if need be.
+    bool HasRoom() { return count < room || Reserve(); }
     [[gnu::noinline]] void ReserveThenLine(Core::Vector2 a, Core::Vector2 b, Core::Color c, float width, bool caps);
     void WriteLine(Core::Vector2 a, Core::Vector2 b, Core::Color c, float width, bool caps);
     // Writes the run's segments into the batch, four at a time, and empties the run.
@@ -138,6 +140,21 @@ private:
     }
     void Finish(const Pen& pen, Run& run) {
         if (run.N > 0) Flush(pen, run);
+    }
+    // One polyline point(0)→...→point(n − 1) with `pen`. Inlined so that each caller's point
+    // function is compiled into its own loop.
+    template <class PointAt>
+    [[gnu::always_inline]] void Polyline(const Pen& pen, int n, PointAt point) {
+        Run run;
+        Path(pen, run, n, point);
+        Finish(pen, run);
+    }
+    // An outline's points through `place`, closed as Shape says.
+    template <class Place>
+    [[gnu::always_inline]] void Outline(const Pen& pen, std::span<const Core::Vector2> pts, bool closed, Place place) {
+        const int n = static_cast<int>(pts.size());
+        Polyline(pen, closed && n >= 3 ? n + 1 : n,
+                 [&](int i) { return place(pts[static_cast<size_t>(i < n ? i : 0)]); });
     }
 
     Platform::IGraphics& gfx;
