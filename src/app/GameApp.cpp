@@ -165,13 +165,23 @@ void GameApp::DebugSpawnAll() {
     }
 }
 
+int GameApp::SaveScore() {
+    HighScores::Submitted s = HighScores::Submit(platform.Store(), scores, unsavedScores, world->Score);
+    // The store has logged why; the player hears it once, not after every game.
+    if (!s.Saved && !saveFailureShown) {
+        saveFailureShown = true;
+        Flash(SaveFailedMessage);
+    }
+    return s.Rank;
+}
+
 void GameApp::EndGame() {
-    lastRank = HighScores::Submit(platform.Store(), scores, world->Score);
+    lastRank = SaveScore();
     SetState(State::GameOver);
 }
 
 void GameApp::QuitToTitle() {
-    if (world->Score > 0) HighScores::Submit(platform.Store(), scores, world->Score);
+    if (world->Score > 0) SaveScore();
     audioMgr->StopAllEffects();
     EnterTitle();
 }

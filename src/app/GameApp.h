@@ -45,6 +45,8 @@ using Core::Vector2;
 class GameApp {
 public:
     enum class State : int32_t { Title = 0, Playing = 1, Paused = 2, GameOver = 3 };
+    /// Flashed the first time a score cannot be saved.
+    static constexpr std::string_view SaveFailedMessage = "SCORES NOT SAVED";
 
     /// Builds everything in start-up order and enters the title. `platform` must outlive the app.
     explicit GameApp(Platform::IPlatform& platform);
@@ -105,6 +107,8 @@ private:
     std::unique_ptr<Audio::AudioManager> audioMgr;
     std::unique_ptr<Input::InputRouter> input;
     std::vector<int64_t> scores;
+    std::vector<int64_t> unsavedScores; ///< entered this run, not yet confirmed by a save
+    bool saveFailureShown = false;
     int lastRank = -1;
     float stateTime = 0;
     float time = 0;
@@ -124,6 +128,7 @@ private:
     void EnterTitle();
     void StartGame();
     void DebugSpawnAll();
+    int SaveScore(); ///< the rank, as Submit gives it
     void EndGame();
     void QuitToTitle();
     void UpdateView(float dt);

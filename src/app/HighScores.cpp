@@ -26,10 +26,9 @@ std::optional<int64_t> ParsePiece(std::string_view s) {
 
 } // namespace
 
-std::vector<int64_t> Load(const Platform::IStore& store) {
+std::vector<int64_t> Parse(std::string_view text) {
     std::vector<int64_t> table;
     table.reserve(MaxEntries + 1);
-    std::string text = store.Get(Key).value_or(std::string());
     std::string_view rest = text;
     while (true) {
         size_t comma = rest.find(',');
@@ -43,6 +42,14 @@ std::vector<int64_t> Load(const Platform::IStore& store) {
     return table;
 }
 
+std::vector<int64_t> Load(const Platform::IStore& store) { return Parse(store.Get(Key).value_or(std::string())); }
+
+std::vector<int64_t> Merge(std::string_view stored, const std::vector<int64_t>& unsaved) {
+    std::vector<int64_t> table = Parse(stored);
+    for (int64_t s : unsaved) Insert(table, s);
+    return table;
+}
+
 int Insert(std::vector<int64_t>& table, int64_t score) {
     auto at = std::find_if(table.begin(), table.end(), [&](int64_t s) { return s < score; });
     auto i = static_cast<int>(at - table.begin());
@@ -52,13 +59,30 @@ int Insert(std::vector<int64_t>& table, int64_t score) {
     return i;
 }
 
-int Submit(Platform::IStore& store, std::vector<int64_t>& table, int64_t score) {
-    if (score <= 0) return -1;
-    int rank = Insert(table, score);
-    if (rank < 0) return -1;
-    store.Set(Key, Serialize(table));
-    store.Flush();
-    return rank;
+Submitted Submit(Platform::IStore& store, std::vector<int64_t>& table, std::vector<int64_t>& unsaved,
+                 int64_t score) {
+    Submitted result;
+    if (score > 0) result.Rank = Insert(table, score);
+    // Only the best ten unsaved scores can ever reach a table.
+    if (result.Rank >= 0) Insert(unsaved, score);
+    if (unsaved.empty()) return result;
+
+    auto atOrAbove = [&](const std::vector<int64_t>& t) {
+        return std::count_if(t.begin(), t.end(), [&](int64_t s) { return s >= score; });
+    };
+    std::vector<int64_t> merged;
+    ptrdiff_t ahead = 0; // entries placed before the new score, as Insert places it after every entry >= it
+    result.Saved = store.Update(Key, [&](const std::optional<std::string>& stored) {
+        std::vector<int64_t> before = Parse(stored.value_or(std::string()));
+        ahead = atOrAbove(before) + atOrAbove(unsaved) - 1;
+        merged = Merge(stored.value_or(std::string()), unsaved);
+        return Serialize(merged);
+    });
+    if (!result.Saved) return result;
+    table = std::move(merged);
+    unsaved.clear();
+    if (result.Rank >= 0) result.Rank = ahead < MaxEntries ? static_cast<int>(ahead) : -1;
+    return result;
 }
 
 std::string Serialize(const std::vector<int64_t>& table) {

@@ -92,6 +92,8 @@ void GameApp::DrawTitle() {
     Text(hint, 0, s.YMin() + 6, std::min(2.0f, 1.8f * wh / (n * 5.6f / 6)), Palette::HudDim, 0.5f);
     if (!buildInfo.empty()) Text(buildInfo, s.XMax() - 2, s.YMin() + 2, 1.4f, Palette::HudDim * 0.7f, 1);
     if (audioMgr->Muted()) Text("MUTED", s.XMin() + 2, s.YMin() + 2, 1.6f, Palette::HudDim, 0);
+    // Quitting to the title saves too, so its warning must show here as well.
+    if (messageTime > 0 && message == SaveFailedMessage) Text(*message, 0, s.YMin() + 11, 3, Palette::Orvex, 0.5f);
 }
 
 void GameApp::DrawHud() {

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -168,17 +169,27 @@ public:
 
 // ---------------------------------------------------------------- store
 
-/// Persistent text key-value store. Set changes memory only; Flush makes it
-/// durable, replacing the old contents atomically, so a failed or interrupted
-/// write leaves what was stored before. A damaged store reads as empty.
+/// Persistent text key-value store, possibly shared with other running copies
+/// of the game. Set changes memory only; Flush makes it durable by re-reading
+/// what is stored now, laying this run's changed keys over it and replacing the
+/// old contents atomically, so a failed or interrupted write leaves what was
+/// stored before and another copy's keys survive. Only "nothing stored yet"
+/// reads as empty: a store that cannot be read is left alone for the run.
 class IStore {
 public:
+    /// Gets the value stored now under the key (nullopt: none) and returns the value to store.
+    using Merge = std::function<std::string(const std::optional<std::string>& stored)>;
+
     virtual ~IStore() = default;
     virtual std::optional<std::string> Get(std::string_view key) const = 0;
     virtual void Set(std::string_view key, std::string_view value) = 0;
     virtual void Remove(std::string_view key) = 0;
     /// False when the write failed; the in-memory table is kept either way.
     virtual bool Flush() = 0;
+    /// Read-merge-write of one key as a single step against other writers, then a Flush.
+    /// `merge` runs at most once, and never when the stored value cannot be read. False
+    /// when nothing was written; the key then keeps its in-memory value.
+    virtual bool Update(std::string_view key, const Merge& merge) = 0;
 };
 
 // ---------------------------------------------------------------- devices

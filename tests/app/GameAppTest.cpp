@@ -152,6 +152,27 @@ TEST_F(AppFixture, QuittingWithAScoreSubmitsIt) {
     EXPECT_EQ(app->LastRank(), -1); // the rank is not kept
 }
 
+TEST_F(AppFixture, AFailedSaveIsShownOnceAndItsScoreSavedLater) {
+    platform.StoreState.FailWrites = true;
+    Boot();
+    auto playAndQuit = [&](int64_t score) {
+        StartPlaying();
+        app->World().Score = score;
+        Frame(1.0f / 60, {Key::Escape});
+        Wait(0.3f);
+        Frame(1.0f / 60, {Key::Q});
+        ASSERT_EQ(app->CurrentState(), State::Title);
+    };
+    playAndQuit(1234);
+    EXPECT_EQ(app->Message(), App::GameApp::SaveFailedMessage);
+    playAndQuit(99);
+    EXPECT_NE(app->Message(), App::GameApp::SaveFailedMessage) << "told once, not after every game";
+
+    platform.StoreState.FailWrites = false;
+    playAndQuit(500);
+    EXPECT_EQ(platform.StoreState.Flushed.at(App::HighScores::Key), "1234,500,99");
+}
+
 TEST_F(AppFixture, TouchTapsOnThePauseScreen) {
     Boot(1000, 1000);
     StartPlaying();

@@ -52,25 +52,69 @@ TEST(HighScores, InsertRanksAfterEqualsAndKeepsTen) {
 
 TEST(HighScores, SubmitStoresOnlyRealEntries) {
     HeadlessStore store;
-    Table t;
-    EXPECT_EQ(HighScores::Submit(store, t, 0), -1);
-    EXPECT_EQ(HighScores::Submit(store, t, -5), -1);
+    Table t, unsaved;
+    EXPECT_EQ(HighScores::Submit(store, t, unsaved, 0).Rank, -1);
+    EXPECT_EQ(HighScores::Submit(store, t, unsaved, -5).Rank, -1);
     EXPECT_EQ(store.Flushes, 0);
     EXPECT_FALSE(store.Get(HighScores::Key));
 
-    EXPECT_EQ(HighScores::Submit(store, t, 300), 0);
-    EXPECT_EQ(HighScores::Submit(store, t, 25000), 0);
-    EXPECT_EQ(HighScores::Submit(store, t, 12000), 1);
-    EXPECT_EQ(store.Flushed.at(HighScores::Key), "25000,12000,300");
+    EXPECT_EQ(HighScores::Submit(store, t, unsaved, 300).Rank, 0);
+    EXPECT_EQ(HighScores::Submit(store, t, unsaved, 25000).Rank, 0);
+    EXPECT_EQ(HighScores::Submit(store, t, unsaved, 12000).Rank, 1);
+    EXPECT_EQ(store.Flushed.at(HighScores::Key), "25000,12000,300") << "each score once, however often saved";
+    EXPECT_TRUE(unsaved.empty());
     EXPECT_EQ(HighScores::Load(store), t); // round trip
 }
 
-TEST(HighScores, FailedFlushKeepsTheTableInMemory) {
+TEST(HighScores, TwoCopiesSharingAStoreKeepEachOthersScores) {
+    HeadlessStore store;
+    store.Set(HighScores::Key, "500");
+    Table a = HighScores::Load(store), b = HighScores::Load(store), aNew, bNew;
+    EXPECT_EQ(HighScores::Submit(store, a, aNew, 900).Rank, 0);
+    // b never saw 900: its save merges with what is stored instead of overwriting it.
+    auto s = HighScores::Submit(store, b, bNew, 700);
+    EXPECT_TRUE(s.Saved);
+    EXPECT_EQ(s.Rank, 1) << "the rank is the one in the merged table";
+    EXPECT_EQ(store.Flushed.at(HighScores::Key), "900,700,500");
+    EXPECT_EQ(b, (Table{900, 700, 500}));
+    EXPECT_EQ(HighScores::Submit(store, a, aNew, 100).Rank, 3);
+    EXPECT_EQ(store.Flushed.at(HighScores::Key), "900,700,500,100");
+
+    // Equal scores from different games are both kept.
+    Table c, cNew;
+    EXPECT_EQ(HighScores::Submit(store, c, cNew, 700).Rank, 2);
+    EXPECT_EQ(store.Flushed.at(HighScores::Key), "900,700,700,500,100");
+
+    // A score at the top of this copy's table can still miss the merged ten.
+    store.Set(HighScores::Key, "100,90,80,70,60,50,40,30,20,10");
+    Table d, dNew;
+    s = HighScores::Submit(store, d, dNew, 5);
+    EXPECT_EQ(s.Rank, -1);
+    EXPECT_TRUE(s.Saved);
+    EXPECT_EQ(store.Flushed.at(HighScores::Key), "100,90,80,70,60,50,40,30,20,10");
+}
+
+TEST(HighScores, FailedSaveKeepsTheScoreForTheNextSave) {
     HeadlessStore store;
     store.FailWrites = true;
-    Table t;
-    EXPECT_EQ(HighScores::Submit(store, t, 42), 0);
+    Table t, unsaved;
+    auto s = HighScores::Submit(store, t, unsaved, 42);
+    EXPECT_FALSE(s.Saved);
+    EXPECT_EQ(s.Rank, 0);
     EXPECT_EQ(t, (Table{42}));
+    EXPECT_EQ(unsaved, (Table{42}));
+
+    store.FailWrites = false;
+    s = HighScores::Submit(store, t, unsaved, 10);
+    EXPECT_TRUE(s.Saved);
+    EXPECT_EQ(store.Flushed.at(HighScores::Key), "42,10");
+    EXPECT_TRUE(unsaved.empty());
+}
+
+TEST(HighScores, MergeSortsTrimsAndSkipsDamage) {
+    EXPECT_EQ(HighScores::Merge("", {5}), (Table{5}));
+    EXPECT_EQ(HighScores::Merge("x,300,-1", {300, 400}), (Table{400, 300, 300}));
+    EXPECT_EQ(HighScores::Merge("10,9,8,7,6,5,4,3,2,1", {11, 0}), (Table{11, 10, 9, 8, 7, 6, 5, 4, 3, 2}));
 }
 
 TEST(HighScores, FormatGroupsThousands) {

@@ -420,6 +420,54 @@ check('a score the game stores survives a reload and shows on the title', async 
   await context.close();
 });
 
+check('a lone surrogate in the stored table costs only its own entry', async (browser) => {
+  const context = await browser.newContext(desktop);
+  const { page, log } = await open(context);
+  await page.evaluate((k) => localStorage.setItem(k, '700,\uD800,90000,5\uDC00,300,\uDBFF'), ScoresKey);
+  await page.reload();
+  const s = await waitFor(page, 'the title after a reload', (t) => t.state === State.Title && t.frames > 5);
+  assert.deepEqual(s.scores, [90000, 700, 300]);
+  assert.deepEqual(log.errors, []);
+  await context.close();
+});
+
+check('two tabs saving keep each other\'s scores', async (browser) => {
+  const context = await browser.newContext(desktop);
+  const a = await open(context, '?debug=enemies');
+  const b = await open(context, '?debug=enemies');
+  const first = (await scoreAndQuit(a.page)).scores[0];
+  const second = (await scoreAndQuit(b.page)).scores[0];
+  const stored = await a.page.evaluate((k) => localStorage.getItem(k), ScoresKey);
+  const expected = [first, second].sort((x, y) => y - x).join(',');
+  assert.equal(stored, expected, 'the second tab merged with what the first saved');
+  assert.deepEqual(a.log.errors, []);
+  assert.deepEqual(b.log.errors, []);
+  await context.close();
+});
+
+check('a table that could not be read at start is merged, not overwritten, by the next save', async (browser) => {
+  const context = await browser.newContext(desktop);
+  const { page } = await open(context);
+  await page.evaluate((k) => localStorage.setItem(k, '90000'), ScoresKey);
+  await context.addInitScript(() => {
+    const get = Storage.prototype.getItem;
+    let failures = 1;
+    Storage.prototype.getItem = function (...args) {
+      if (failures-- > 0) throw new DOMException('busy', 'UnknownError');
+      return get.apply(this, args);
+    };
+  });
+  const again = await open(context, '?debug=enemies');
+  assert.deepEqual((await debugState(again.page)).scores, [], 'the failed read starts with an empty table');
+  const back = await scoreAndQuit(again.page);
+  const stored = await again.page.evaluate((k) => localStorage.getItem(k), ScoresKey);
+  const table = stored.split(',').map(Number);
+  assert.equal(table.length, 2, stored);
+  assert.ok(table.includes(90000), stored);
+  assert.deepEqual(back.scores, table, 'the game shows the merged table');
+  await context.close();
+});
+
 // localStorage that refuses writes, or that cannot even be reached.
 const brokenStores = [
   ['full', () => {

@@ -195,6 +195,13 @@ bool HeadlessStore::Flush() {
     return true;
 }
 
+bool HeadlessStore::Update(std::string_view key, const Merge& merge) {
+    // Values stands for what is stored: a test edits it to play another copy of the game.
+    if (FailWrites) return Flush();
+    Set(key, merge(Get(key)));
+    return Flush();
+}
+
 // ---------------------------------------------------------------- frame
 
 FrameEvents HeadlessPlatform::BeginFrame() {

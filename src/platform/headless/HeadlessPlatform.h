@@ -171,6 +171,7 @@ public:
     void Set(std::string_view key, std::string_view value) override;
     void Remove(std::string_view key) override;
     bool Flush() override;
+    bool Update(std::string_view key, const Merge& merge) override;
 };
 
 class HeadlessInput final : public IInput {

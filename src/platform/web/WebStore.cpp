@@ -17,6 +17,21 @@ EM_JS(int, orvex_ls_get, (const char* key, char** out), {
         return -1;
     }
     if (v === null) return 0;
+    // A lone surrogate would make the UTF-8 conversion eat the character after it; write U+FFFD instead.
+    var w = "";
+    for (var i = 0; i < v.length; ++i) {
+        var c = v.charCodeAt(i);
+        var d = i + 1 < v.length ? v.charCodeAt(i + 1) : 0;
+        if (c >= 0xD800 && c <= 0xDBFF && d >= 0xDC00 && d <= 0xDFFF) {
+            w += v.substr(i, 2);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            w += String.fromCharCode(0xFFFD);
+        } else {
+            w += v.charAt(i);
+        }
+    }
+    v = w;
     var n = lengthBytesUTF8(v) + 1;
     var p = _malloc(n);
     if (!p) return -1;
@@ -54,14 +69,34 @@ void WebStore::Report(const char* what) const {
 
 std::optional<std::string> WebStore::Get(std::string_view key) const {
     if (auto it = pending.find(key); it != pending.end()) return it->second;
+    bool reachable = true;
+    auto v = Stored(key, reachable);
+    if (!reachable) Report("localStorage is not available");
+    return v;
+}
+
+std::optional<std::string> WebStore::Stored(std::string_view key, bool& reachable) const {
     const std::string k(key);
     char* value = nullptr;
     const int rc = orvex_ls_get(k.c_str(), &value);
-    if (rc < 0) Report("localStorage is not available");
+    reachable = rc >= 0;
     if (rc != 1 || !value) return std::nullopt;
     std::string s(value);
     std::free(value);
     return s;
+}
+
+bool WebStore::Update(std::string_view key, const Merge& merge) {
+    // Re-read right before writing: another tab may have saved since this one loaded.
+    bool reachable = true;
+    auto stored = Stored(key, reachable);
+    if (!reachable) {
+        // Not "empty": merging with nothing would overwrite what is there once it is reachable again.
+        Report("localStorage is not available");
+        return false;
+    }
+    Set(key, merge(stored));
+    return Flush();
 }
 
 void WebStore::Set(std::string_view key, std::string_view value) {
