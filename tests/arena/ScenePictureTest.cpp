@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "../support/NoGlContext.h"
 #include "game/Enemy.h"
 #include "render/WorldRenderer.h"
 #include "tools/Scene.h"
@@ -68,7 +69,7 @@ bool Bluish(Pixel p) { return p.b > p.g && p.g >= p.r && p.b >= 30; }
 TEST(ScenePicture, EnemyRingShowsGridBorderAndLitOutlines) {
     Picture pic;
     std::string why;
-    if (!Render("enemies", pic, why)) GTEST_SKIP() << "no GL context: " << why;
+    if (!Render("enemies", pic, why)) ORVEX_NO_GL_CONTEXT(why);
     ASSERT_GT(pic.Width, 0);
 
     // Where the showcase put each kind, from the same scripted world.
@@ -107,7 +108,7 @@ TEST(ScenePicture, EnemyRingShowsGridBorderAndLitOutlines) {
 TEST(ScenePicture, BurstShowsTheBombRingAndSparks) {
     Picture pic;
     std::string why;
-    if (!Render("burst", pic, why)) GTEST_SKIP() << "no GL context: " << why;
+    if (!Render("burst", pic, why)) ORVEX_NO_GL_CONTEXT(why);
     auto stage = std::make_unique<Scene::Stage>();
     ASSERT_TRUE(Scene::Prepare("burst", *stage));
     ASSERT_GT(stage->World.BombFlash, 0.0f);

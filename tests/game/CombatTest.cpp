@@ -111,10 +111,10 @@ TEST_F(Combat, RepulsarShieldTurnsBulletsFromTheFrontAndDiesFromBehind) {
         world.Freeze = true;
         Enemy& r = Place(EnemyKind::Repulsar, {12, 0});
         r.Angle = fromBehind ? 0.0f : Core::MathX::Pi; // facing away from / towards the ship
-        int steps = 0;
-        while (Count(Sfx::Deflect) == 0 && !r.Dead && steps < 30) {
+        int frames = 0;
+        while (Count(Sfx::Deflect) == 0 && !r.Dead && frames < 30) {
             Run(1, Aiming({1, 0}));
-            ++steps;
+            ++frames;
         }
         if (fromBehind) {
             EXPECT_TRUE(r.Dead);

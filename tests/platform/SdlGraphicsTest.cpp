@@ -404,7 +404,7 @@ TEST_P(SdlWriteVerticesTest, ContextLostBetweenWriteAndCommitDrawsAgainAfterRest
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SdlWriteVerticesTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Mapped" : "Staged"; });
+                         [](const auto& p) { return p.param ? "Mapped" : "Staged"; });
 
 TEST(WritePng, WritesAFileAndRejectsBadInput) {
     const std::string path = testing::TempDir() + "orvex-writepng.png";

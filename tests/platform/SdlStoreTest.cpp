@@ -14,7 +14,7 @@ namespace {
 // Sets or unsets an environment variable for one scope.
 class EnvVar {
 public:
-    EnvVar(const char* name, std::optional<std::string> value) : name(name) {
+    EnvVar(const char* variable, std::optional<std::string> value) : name(variable) {
         if (const char* old = std::getenv(name)) previous = old;
         value ? setenv(name, value->c_str(), 1) : unsetenv(name);
     }

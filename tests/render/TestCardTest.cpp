@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/NoGlContext.h"
 #include "tools/TestCard.h"
 
 namespace Card = Orvex::Tools::TestCard;
@@ -48,7 +49,7 @@ protected:
         picture = nullptr;
     }
     void SetUp() override {
-        if (outcome == Card::Outcome::NoContext) GTEST_SKIP() << "no GL context here: " << reason;
+        if (outcome == Card::Outcome::NoContext) ORVEX_NO_GL_CONTEXT(reason);
         ASSERT_EQ(outcome, Card::Outcome::Ok) << reason;
         ASSERT_GT(picture->W, 0);
     }
