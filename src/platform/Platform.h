@@ -3,7 +3,9 @@
 //
 // Policy:
 // - Nothing above this folder includes SDL, GL, AL or Emscripten headers. A
-//   backend (sdl/, web/, headless/) implements these interfaces.
+//   backend (sdl/, web/, headless/) implements these interfaces; sdl/ and web/
+//   share the GL renderer (gl/), the OpenAL audio (openal/) and the device
+//   bookkeeping beside this header (InputTracker.h, TouchTracker.h, FrameClock.h).
 // - Every call is safe at any time. A backend whose device failed to open (no
 //   sound card, no store folder) keeps answering: calls become no-ops and
 //   queries return neutral values. It says what failed once, on stderr.
@@ -12,7 +14,6 @@
 // - Device snapshots describe exactly one frame. "Pressed" means the button
 //   went down during the frame, even if it also came back up in it.
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -78,6 +79,7 @@ struct Camera {
     bool ClearDepth = true;
     /// Cameras draw in increasing depth order.
     float Depth = 0;
+    /// The clipped depth range in front of Position; the game draws at z = 0, inside it.
     float Near = 0.1f, Far = 100;
 };
 
@@ -110,35 +112,20 @@ public:
     virtual std::span<std::byte> WriteVertices(MeshId mesh) = 0;
     /// Makes vertices [0, vertexCount) written through WriteVertices the mesh's contents and sets the
     /// drawn index range to [0, indexCount). Sizes are clamped to capacity; with no WriteVertices since
-    /// the last commit, vertexCount counts as 0. No validation.
+    /// the last commit the vertices stay as they were and only the index range changes. No validation.
     virtual void CommitMesh(MeshId mesh, int vertexCount, int indexCount) = 0;
-    /// The mesh's layout.Stride in bytes; 0 for an unknown or destroyed mesh.
-    virtual int VertexStride(MeshId mesh) const = 0;
-    /// Copying form of the pair above, for callers that build vertices elsewhere. With nothing to
-    /// copy it commits 0 vertices without asking for storage, so what the mesh held stays in place.
-    void UpdateMesh(MeshId mesh, const void* vertices, int vertexCount, int indexCount);
-    /// Draws the mesh this frame only, identity transform, through `camera` only.
-    /// The camera must stay alive until the frame is presented.
+    /// Draws the mesh this frame only, identity transform, through `camera` only. A draw of an
+    /// unknown or destroyed mesh, or with a material that is 0 or unknown, is dropped at once.
+    /// The camera must stay alive until the frame is presented, or be removed before it goes.
     virtual void DrawMesh(MeshId mesh, MaterialId material, const Camera& camera, int layer) = 0;
     virtual void DestroyMesh(MeshId mesh) = 0;
     /// Registers a camera to be cleared and drawn every frame, in depth order, even with no meshes.
     virtual void AddCamera(const Camera& camera) = 0;
+    /// Unregisters the camera and drops its draws of this frame.
     virtual void RemoveCamera(const Camera& camera) = 0;
     /// Screen pixels (origin bottom-left) of a world point seen through `camera`.
     virtual Vector2 WorldToScreen(const Camera& camera, Vector3 world) const = 0;
 };
-
-inline void IGraphics::UpdateMesh(MeshId mesh, const void* vertices, int vertexCount, int indexCount) {
-    // Asking for storage would throw the old contents away, which callers of this form never expected.
-    if (!vertices || vertexCount <= 0) {
-        CommitMesh(mesh, 0, indexCount);
-        return;
-    }
-    const std::span<std::byte> to = WriteVertices(mesh);
-    const size_t bytes = static_cast<size_t>(vertexCount) * static_cast<size_t>(std::max(0, VertexStride(mesh)));
-    if (!to.empty()) std::memcpy(to.data(), vertices, std::min(bytes, to.size()));
-    CommitMesh(mesh, vertexCount, indexCount);
-}
 
 // ---------------------------------------------------------------- audio
 
@@ -148,7 +135,8 @@ using SourceId = uint32_t; ///< 0 is "none"
 class IAudio {
 public:
     virtual ~IAudio() = default;
-    /// False when no output device could be opened; everything still works silently.
+    /// False when no output device could be opened; everything still works silently. The game
+    /// plays the same either way; tools and tests read it to tell a silent run from a failed one.
     virtual bool Available() const = 0;
     /// A fully loaded mono clip. Never 0, even without a device.
     virtual ClipId CreateClip(std::string_view name, std::span<const float> samples, int sampleRate) = 0;

@@ -3,9 +3,11 @@
 #include <array>
 #include <cstring>
 
+#include "MeshUpload.h"
 #include "platform/headless/HeadlessPlatform.h"
 
 using namespace Orvex::Platform;
+using Orvex::Platform::Headless::HeadlessAudio;
 using Orvex::Platform::Headless::HeadlessPlatform;
 
 // The headless backend underpins everyone's tests: its recording must be right.
@@ -19,13 +21,12 @@ TEST(HeadlessPlatform, FrameClockDrawsAndEvents) {
     EXPECT_EQ(p.System().Ticks(), 500u);
 
     IGraphics& g = p.Graphics();
-    EXPECT_EQ(g.CreateMaterial("Other"), 0u);
     MaterialId mat = g.CreateMaterial("OrvexLine");
     const std::array<uint32_t, 6> idx{0, 1, 2, 0, 2, 3};
     MeshId mesh = g.CreateMesh("m", VertexLayout{{{{3, 0}, {4, 12}, {4, 28}}}, 44}, 4, idx);
-    std::array<float, 44> verts{};
-    verts[0] = 7;
-    g.UpdateMesh(mesh, verts.data(), 9, 99); // clamps to 4 vertices, 6 indices
+    std::array<std::array<float, 11>, 9> verts{};
+    verts[0][0] = 7;
+    OrvexTest::Upload(g, mesh, verts.data(), 9, 99); // clamps to 4 vertices, 6 indices
     Camera cam;
     g.DrawMesh(mesh, mat, cam, 3);
     p.EndFrame();
@@ -46,6 +47,7 @@ TEST(HeadlessPlatform, FrameClockDrawsAndEvents) {
     EXPECT_TRUE(p.BeginFrame().Quit);
 }
 
+// What every backend must do is in GraphicsContractTest; here, what the recorder records.
 TEST(HeadlessPlatform, InPlaceWritesRecordCountsAndDrawNothingWhileOpen) {
     HeadlessPlatform p;
     IGraphics& g = p.Graphics();
@@ -53,12 +55,9 @@ TEST(HeadlessPlatform, InPlaceWritesRecordCountsAndDrawNothingWhileOpen) {
     const std::array<uint32_t, 6> idx{0, 1, 2, 0, 2, 3};
     const VertexLayout layout{{{{3, 0}, {4, 12}, {4, 28}}}, 44};
     MeshId mesh = g.CreateMesh("m", layout, 4, idx);
-    EXPECT_EQ(g.VertexStride(mesh), 44);
 
     std::span<std::byte> out = g.WriteVertices(mesh);
     ASSERT_EQ(out.size(), 4u * 44u);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(out.data()) % 16, 0u);
-    EXPECT_EQ(g.WriteVertices(mesh).data(), out.data()) << "asking again before the commit gives the same storage";
     out[5] = std::byte{42};
     Camera cam;
     g.DrawMesh(mesh, mat, cam, 0);
@@ -82,34 +81,20 @@ TEST(HeadlessPlatform, InPlaceWritesRecordCountsAndDrawNothingWhileOpen) {
     EXPECT_EQ(rec->IndexCount, 5);
     EXPECT_EQ(rec->Uploads, 3);
 
-    // The copying form copies no more than the storage holds (ASan sees an overrun) and
-    // with nothing to copy leaves the bytes alone.
-    std::array<float, 11 * 9> nine{};
-    nine[11 * 3] = 3;
-    nine[11 * 4] = 4;
-    g.UpdateMesh(mesh, nine.data(), 9, 6);
+    // What fits is written; a commit with no write since leaves the bytes alone.
+    std::array<std::array<float, 11>, 9> nine{};
+    nine[3][0] = 3;
+    nine[4][0] = 4;
+    OrvexTest::Upload(g, mesh, nine.data(), 9, 6);
     EXPECT_EQ(rec->VertexCount, 4);
     float fourth = 0;
     std::memcpy(&fourth, &rec->Vertices[3 * 44], sizeof fourth);
     EXPECT_EQ(fourth, 3.0f);
-    g.UpdateMesh(mesh, nullptr, 4, 6);
+    g.CommitMesh(mesh, 4, 6);
     EXPECT_EQ(rec->VertexCount, 0);
     EXPECT_EQ(rec->IndexCount, 6);
     std::memcpy(&fourth, &rec->Vertices[3 * 44], sizeof fourth);
     EXPECT_EQ(fourth, 3.0f);
-
-    // Unknown, destroyed and empty meshes hand out nothing and take commits harmlessly.
-    MeshId empty = g.CreateMesh("empty", layout, 0, {});
-    MeshId gone = g.CreateMesh("gone", layout, 4, idx);
-    g.WriteVertices(gone);
-    g.DestroyMesh(gone);
-    for (MeshId id : {MeshId{0}, MeshId{999}, gone, empty}) {
-        EXPECT_TRUE(g.WriteVertices(id).empty()) << id;
-        g.CommitMesh(id, 4, 6);
-        g.UpdateMesh(id, nine.data(), 4, 6);
-    }
-    EXPECT_EQ(g.VertexStride(gone), 0);
-    EXPECT_EQ(p.GraphicsState.Find(empty)->IndexCount, 0);
 }
 
 TEST(HeadlessPlatform, AudioRecordsCallsAndClipsPlayOut) {
@@ -132,6 +117,24 @@ TEST(HeadlessPlatform, AudioRecordsCallsAndClipsPlayOut) {
     EXPECT_FALSE(a.IsPlaying(src));
     a.Play(999);
     EXPECT_EQ(p.AudioState.Calls.size(), 1u);
+}
+
+TEST(HeadlessPlatform, TheAudioLogStaysBoundedAndKeepsTheLatestCalls) {
+    HeadlessPlatform p;
+    IAudio& a = p.Audio();
+    const SourceId src = a.CreateSource();
+    const size_t total = 10 * HeadlessAudio::MaxCalls + 7;
+    for (size_t i = 0; i < total; ++i) {
+        a.SetVolume(src, static_cast<float>(i));
+        a.Play(src);
+        ASSERT_LE(p.AudioState.Calls.size(), HeadlessAudio::MaxCalls);
+    }
+    const auto& calls = p.AudioState.Calls;
+    EXPECT_EQ(calls.size() + p.AudioState.DroppedCalls, total);
+    EXPECT_GE(calls.size(), HeadlessAudio::MaxCalls / 2);
+    EXPECT_EQ(calls.back().Volume, static_cast<float>(total - 1));
+    EXPECT_EQ(calls.front().Volume, static_cast<float>(p.AudioState.DroppedCalls)) << "the oldest go first, in order";
+    EXPECT_EQ(p.AudioState.Sources[src - 1].Plays, static_cast<int>(total)) << "per-source counts are not capped";
 }
 
 TEST(HeadlessPlatform, StoreFlushAndFailure) {

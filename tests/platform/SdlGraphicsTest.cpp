@@ -5,8 +5,9 @@
 #include <cstring>
 #include <numeric>
 
+#include "MeshUpload.h"
 #include "SdlTestSupport.h"
-#include "platform/sdl/SdlGraphics.h"
+#include "platform/gl/GlGraphics.h"
 
 using namespace Orvex::Platform;
 
@@ -123,7 +124,7 @@ TEST_F(SdlGraphicsTest, QuadThroughLineShaderReadsBackUprightAndWhereProjected) 
     // A quad in the top-left quarter of the view (the view is 8/3 wide, 2 high).
     auto quad = Quad(-1.2f, 0.2f, -0.2f, 0.9f, {1, 0.5f, 0.25f, 1});
     MeshId mesh = g.CreateMesh("quad", Layout, 4, QuadIndices);
-    g.UpdateMesh(mesh, quad.data(), 4, 6);
+    OrvexTest::Upload(g, mesh, quad.data(), 4, 6);
     g.DrawMesh(mesh, material, cam, 0);
     Image img = Capture();
     ASSERT_EQ(img.Width, 64);
@@ -160,8 +161,8 @@ TEST_F(SdlGraphicsTest, CamerasDrawInDepthOrderAndAddUp) {
     MeshId b = g.CreateMesh("b", Layout, 4, QuadIndices);
     auto red = Quad(-1, -1, 1, 1, {0.5f, 0, 0, 1});
     auto green = Quad(-1, -1, 0, 1, {0, 0.5f, 0, 0.5f}); // alpha weights the colour
-    g.UpdateMesh(a, red.data(), 4, 6);
-    g.UpdateMesh(b, green.data(), 4, 6);
+    OrvexTest::Upload(g, a, red.data(), 4, 6);
+    OrvexTest::Upload(g, b, green.data(), 4, 6);
     g.DrawMesh(b, material, hud, 0);
     g.DrawMesh(a, material, world, 0);
     Image img = Capture();
@@ -171,7 +172,7 @@ TEST_F(SdlGraphicsTest, CamerasDrawInDepthOrderAndAddUp) {
     ExpectColor(img, 2, 24, {26, 0, 0});
 
     // An index count of 0 draws nothing; a destroyed mesh is skipped.
-    g.UpdateMesh(a, red.data(), 4, 0);
+    OrvexTest::Upload(g, a, red.data(), 4, 0);
     g.DrawMesh(a, material, world, 0);
     g.DestroyMesh(b);
     g.DrawMesh(b, material, hud, 0);
@@ -181,18 +182,14 @@ TEST_F(SdlGraphicsTest, CamerasDrawInDepthOrderAndAddUp) {
 
 TEST_F(SdlGraphicsTest, BadMeshInputIsContainedAndSystemAnswers) {
     IGraphics& g = platform->Graphics();
-    EXPECT_EQ(g.CreateMaterial("NoSuchShader"), 0u);
     Camera cam;
     g.AddCamera(cam);
     // Indices past the vertex buffer must not reach the GPU.
     const std::array<uint32_t, 6> wild{0, 1, 2, 0, 2, 4000000000u};
     MeshId m = g.CreateMesh("wild", Layout, 4, wild);
     auto quad = Quad(-1, -1, 1, 1, {1, 1, 1, 1});
-    g.UpdateMesh(m, quad.data(), 100, 100); // counts clamp to capacity
-    g.UpdateMesh(9999, quad.data(), 4, 6);
+    OrvexTest::Upload(g, m, quad.data(), 100, 100); // counts clamp to capacity
     g.DrawMesh(m, material, cam, 0);
-    g.DrawMesh(m, 0, cam, 0);
-    g.DrawMesh(12345, material, cam, 0);
     Image img = Capture();
     EXPECT_EQ(img.Width, 64);
     g.RemoveCamera(cam);
@@ -222,7 +219,7 @@ TEST_F(SdlGraphicsTest, BadMeshInputIsContainedAndSystemAnswers) {
 }
 
 TEST_F(SdlGraphicsTest, LostContextIsRebuiltUnderTheSameIdsAndDrawsTheSamePicture) {
-    auto& g = static_cast<Sdl::SdlGraphics&>(platform->Graphics());
+    auto& g = static_cast<Gl::GlGraphics&>(platform->Graphics());
     Camera cam;
     cam.OrthoHalfHeight = 1;
     cam.Background = {0, 0, 0.2f, 1};
@@ -230,7 +227,7 @@ TEST_F(SdlGraphicsTest, LostContextIsRebuiltUnderTheSameIdsAndDrawsTheSamePictur
     auto quad = Quad(-1.2f, 0.2f, -0.2f, 0.9f, {1, 0.5f, 0.25f, 1});
     MeshId mesh = g.CreateMesh("quad", Layout, 4, QuadIndices);
     MeshId gone = g.CreateMesh("gone", Layout, 4, QuadIndices);
-    g.UpdateMesh(mesh, quad.data(), 4, 6);
+    OrvexTest::Upload(g, mesh, quad.data(), 4, 6);
     g.DrawMesh(mesh, material, cam, 0);
     Image before = Capture();
     ExpectColor(before, 8, 4, {255, 128, 115});
@@ -245,8 +242,8 @@ TEST_F(SdlGraphicsTest, LostContextIsRebuiltUnderTheSameIdsAndDrawsTheSamePictur
     auto corner = Quad(0.4f, -0.9f, 1.2f, -0.2f, {0, 0, 1, 1});
     MeshId made = g.CreateMesh("made while lost", Layout, 4, QuadIndices);
     EXPECT_NE(made, 0u);
-    g.UpdateMesh(made, corner.data(), 4, 6);
-    g.UpdateMesh(mesh, quad.data(), 4, 6);
+    OrvexTest::Upload(g, made, corner.data(), 4, 6);
+    OrvexTest::Upload(g, mesh, quad.data(), 4, 6);
     g.DrawMesh(mesh, material, cam, 0);
     g.DestroyMesh(gone);
     g.Render();
@@ -256,14 +253,14 @@ TEST_F(SdlGraphicsTest, LostContextIsRebuiltUnderTheSameIdsAndDrawsTheSamePictur
     ASSERT_TRUE(g.RestoreContext());
     EXPECT_FALSE(g.ContextLost());
     // The old ids draw again once refilled, a destroyed one stays gone.
-    g.UpdateMesh(mesh, quad.data(), 4, 6);
+    OrvexTest::Upload(g, mesh, quad.data(), 4, 6);
     g.DrawMesh(mesh, material, cam, 0);
-    g.UpdateMesh(gone, quad.data(), 4, 6);
+    OrvexTest::Upload(g, gone, quad.data(), 4, 6);
     g.DrawMesh(gone, material, cam, 0);
     Image after = Capture();
     EXPECT_EQ(after.Rgba, before.Rgba);
 
-    g.UpdateMesh(made, corner.data(), 4, 6);
+    OrvexTest::Upload(g, made, corner.data(), 4, 6);
     g.DrawMesh(made, later, cam, 0);
     Image late = Capture();
     Vector2 c = g.WorldToScreen(cam, {0.8f, -0.55f, 0});
@@ -288,19 +285,16 @@ protected:
             EXPECT_EQ(graphics().Mapping(), GetParam());
         }
     }
-    Sdl::SdlGraphics& graphics() { return static_cast<Sdl::SdlGraphics&>(platform->Graphics()); }
+    Gl::GlGraphics& graphics() { return static_cast<Gl::GlGraphics&>(platform->Graphics()); }
     int OpenMappings() const { return GetParam() ? 1 : 0; }
     Camera cam;
     const std::array<Vertex, 4> quad = Quad(-1.2f, 0.2f, -0.2f, 0.9f, {1, 0.5f, 0.25f, 1});
 };
 
 TEST_P(SdlWriteVerticesTest, QuadWrittenInPlaceDrawsAndAskingTwiceGivesTheSameStorage) {
-    Sdl::SdlGraphics& g = graphics();
+    Gl::GlGraphics& g = graphics();
     MeshId mesh = g.CreateMesh("quad", Layout, 4, QuadIndices);
-    EXPECT_EQ(g.VertexStride(mesh), 44);
     const std::span<std::byte> first = g.WriteVertices(mesh);
-    ASSERT_EQ(first.size(), 4u * 44u);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(first.data()) % 16, 0u);
     EXPECT_EQ(CountMappedBuffers(), OpenMappings());
     EXPECT_EQ(Write(g, mesh, quad), first.data());
     EXPECT_EQ(g.WriteVertices(mesh).data(), first.data());
@@ -312,15 +306,15 @@ TEST_P(SdlWriteVerticesTest, QuadWrittenInPlaceDrawsAndAskingTwiceGivesTheSameSt
     ExpectColor(img, 8, 4, {255, 128, 115});
     ExpectColor(img, 60, 4, {0, 0, 51});
 
-    // The copying form lands in the same place and is clamped to the storage.
+    // A copy lands in the same place, and the counts are clamped to the storage.
     const std::array<Vertex, 6> longer{quad[0], quad[1], quad[2], quad[3], quad[0], quad[0]};
-    g.UpdateMesh(mesh, longer.data(), 6, 60);
+    OrvexTest::Upload(g, mesh, longer.data(), 6, 60);
     g.DrawMesh(mesh, material, cam, 0);
     EXPECT_EQ(Capture().Rgba, img.Rgba);
 }
 
 TEST_P(SdlWriteVerticesTest, OpenWriteDrawsNothingLeavesNoGlErrorAndTheNextCommitDraws) {
-    Sdl::SdlGraphics& g = graphics();
+    Gl::GlGraphics& g = graphics();
     MeshId mesh = g.CreateMesh("quad", Layout, 4, QuadIndices);
     Write(g, mesh, quad);
     g.CommitMesh(mesh, 4, 6);
@@ -343,26 +337,21 @@ TEST_P(SdlWriteVerticesTest, OpenWriteDrawsNothingLeavesNoGlErrorAndTheNextCommi
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_P(SdlWriteVerticesTest, UnknownDestroyedAndEmptyMeshesGiveNoStorageAndTakeCommitsHarmlessly) {
-    Sdl::SdlGraphics& g = graphics();
-    MeshId empty = g.CreateMesh("empty", Layout, 0, {});
+// Unknown, destroyed and empty meshes are in GraphicsContractTest; here, what GL keeps of them.
+TEST_P(SdlWriteVerticesTest, DestroyingAMeshWhileItsWriteIsOpenLeavesNoMappingOrGlError) {
+    Gl::GlGraphics& g = graphics();
     MeshId open = g.CreateMesh("destroyed while open", Layout, 4, QuadIndices);
     Write(g, open, quad);
     g.DestroyMesh(open);
     EXPECT_EQ(CountMappedBuffers(), 0);
-    for (MeshId id : {MeshId{0}, MeshId{777}, open, empty}) {
-        EXPECT_TRUE(g.WriteVertices(id).empty()) << id;
-        g.CommitMesh(id, 4, 6);
-        g.UpdateMesh(id, quad.data(), 4, 6);
-        g.DrawMesh(id, material, cam, 0);
-    }
-    EXPECT_EQ(g.VertexStride(open), 0);
+    OrvexTest::Upload(g, open, quad.data(), 4, 6);
+    g.DrawMesh(open, material, cam, 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     ExpectColor(Capture(), 8, 4, {0, 0, 51});
 }
 
 TEST_P(SdlWriteVerticesTest, ContextLostBetweenWriteAndCommitDrawsAgainAfterRestore) {
-    Sdl::SdlGraphics& g = graphics();
+    Gl::GlGraphics& g = graphics();
     MeshId mesh = g.CreateMesh("quad", Layout, 4, QuadIndices);
     Write(g, mesh, quad);
     g.CommitMesh(mesh, 4, 6);

@@ -51,14 +51,10 @@ void HeadlessGraphics::CommitMesh(MeshId id, int vertexCount, int indexCount) {
     ++m->Uploads;
 }
 
-int HeadlessGraphics::VertexStride(MeshId id) const {
-    const Mesh* m = Find(id);
-    return m ? std::max(0, m->Layout.Stride) : 0;
-}
-
 void HeadlessGraphics::DrawMesh(MeshId id, MaterialId material, const Camera& camera, int layer) {
     Mesh* m = Find(id);
-    if (!m) return;
+    // As the GL backend: a draw without a real material is dropped, not kept for later.
+    if (!m || material == 0 || material > Materials.size()) return;
     Pending.push_back({id, material, &camera, layer, m->IndexCount});
 }
 
@@ -77,6 +73,8 @@ void HeadlessGraphics::AddCamera(const Camera& camera) {
 
 void HeadlessGraphics::RemoveCamera(const Camera& camera) {
     Cameras.erase(std::remove(Cameras.begin(), Cameras.end(), &camera), Cameras.end());
+    // A removed camera may be destroyed before the frame ends; its draws must not outlive it.
+    std::erase_if(Pending, [&](const Draw& d) { return d.Cam == &camera; });
 }
 
 Vector2 HeadlessGraphics::WorldToScreen(const Camera& camera, Vector3 world) const {
@@ -140,14 +138,23 @@ void HeadlessAudio::Play(SourceId id) {
     s->Playing = s->Clip != 0;
     s->PlayedFor = 0;
     ++s->Plays;
-    Calls.push_back({Op::Play, id, s->Clip, s->Volume, s->Pitch});
+    Record({Op::Play, id, s->Clip, s->Volume, s->Pitch});
 }
 
 void HeadlessAudio::Stop(SourceId id) {
     Source* s = Find(id);
     if (!s) return;
     s->Playing = false;
-    Calls.push_back({Op::Stop, id, s->Clip, s->Volume, s->Pitch});
+    Record({Op::Stop, id, s->Clip, s->Volume, s->Pitch});
+}
+
+void HeadlessAudio::Record(const Call& c) {
+    if (Calls.size() >= MaxCalls) {
+        const size_t drop = Calls.size() / 2; // halves, so recording stays amortised O(1)
+        Calls.erase(Calls.begin(), Calls.begin() + static_cast<std::ptrdiff_t>(drop));
+        DroppedCalls += drop;
+    }
+    Calls.push_back(c);
 }
 
 bool HeadlessAudio::IsPlaying(SourceId id) const {

@@ -4,6 +4,7 @@
 // Everything a test might want to script is a public field: the clock, the
 // screen, the devices of the next frame. Everything the game asks of the
 // platform is recorded: mesh contents, draw submissions, audio calls, the store.
+// Graphics keeps the GL backend's contract: draws it would reject are not recorded.
 
 #include <cstddef>
 #include <map>
@@ -88,7 +89,7 @@ public:
     std::vector<Mesh> Meshes;            ///< MeshId n is Meshes[n - 1]
     std::vector<std::string> Materials;  ///< MaterialId n is Materials[n - 1]
     std::vector<const Camera*> Cameras;
-    std::vector<Draw> Pending;           ///< this frame's draws
+    std::vector<Draw> Pending;           ///< this frame's draws: live mesh, known material
     std::vector<Draw> LastFrame;         ///< the draws of the last presented frame
     int FramesPresented = 0;
     int ScreenWidth = 1280, ScreenHeight = 720;
@@ -98,7 +99,6 @@ public:
                       std::span<const uint32_t> indices) override;
     std::span<std::byte> WriteVertices(MeshId mesh) override;
     void CommitMesh(MeshId mesh, int vertexCount, int indexCount) override;
-    int VertexStride(MeshId mesh) const override;
     void DrawMesh(MeshId mesh, MaterialId material, const Camera& camera, int layer) override;
     void DestroyMesh(MeshId mesh) override;
     void AddCamera(const Camera& camera) override;
@@ -133,11 +133,18 @@ public:
         float Volume, Pitch;
     };
 
+    /// Calls keeps at most this many: a long run must not grow without bound.
+    static constexpr size_t MaxCalls = 1024;
+
     bool DeviceAvailable = true;
     float Listener = 1;
     std::vector<Clip> Clips;     ///< ClipId n is Clips[n - 1]
     std::vector<Source> Sources; ///< SourceId n is Sources[n - 1]
-    std::vector<Call> Calls;     ///< every Play and Stop, in order
+    /// The latest Play and Stop calls, in order; when full, the older half is dropped.
+    std::vector<Call> Calls;
+    size_t DroppedCalls = 0; ///< calls dropped from the front of Calls so far
+
+    HeadlessAudio() { Calls.reserve(MaxCalls); }
 
     /// Lets time pass: non-looping sources stop once their clip has played out.
     void Advance(double seconds);
@@ -158,6 +165,9 @@ public:
 
     Source* Find(SourceId id);
     const Source* Find(SourceId id) const;
+
+private:
+    void Record(const Call& c);
 };
 
 class HeadlessStore final : public IStore {

@@ -50,13 +50,13 @@ std::optional<PadButton> MapPadButton(uint8_t b) {
     }
 }
 
-int DpadSlot(uint8_t b) {
+std::optional<DpadDirection> MapDpad(uint8_t b) {
     switch (b) {
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return 0;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return 1;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return 2;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return 3;
-    default: return -1;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return DpadDirection::Up;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return DpadDirection::Down;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return DpadDirection::Left;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return DpadDirection::Right;
+    default: return std::nullopt;
     }
 }
 
@@ -67,11 +67,6 @@ float Axis(SDL_GameController* c, SDL_GameControllerAxis a) {
 // SDL's stick y grows downward; ours grows upward.
 Vector2 Stick(SDL_GameController* c, SDL_GameControllerAxis x, SDL_GameControllerAxis y) {
     return {Axis(c, x), -Axis(c, y)};
-}
-
-void Merge(ButtonState& into, const ButtonState& b) {
-    into.Held = into.Held || b.Held;
-    into.Pressed = into.Pressed || b.Pressed;
 }
 
 } // namespace
@@ -99,32 +94,20 @@ void SdlInput::CloseAll() {
     pads.clear();
 }
 
-void SdlInput::Press(ButtonState& b, bool down) {
-    if (down && !b.Held) b.Pressed = true;
-    b.Held = down;
-}
-
 void SdlInput::BeginFrame() {
-    for (ButtonState& k : keyboard.Keys) k.Pressed = false;
-    keyboard.AnyPressed = false;
-    mouse.Left.Pressed = mouse.Right.Pressed = false;
-    for (Pad& p : pads) {
-        for (ButtonState& b : p.Buttons) b.Pressed = false;
-        for (ButtonState& b : p.Dpad) b.Pressed = false;
-    }
-    touch.BeginFrame();
+    devices.BeginFrame();
+    for (Pad& p : pads) p.Book.BeginFrame();
 }
 
 void SdlInput::HandleKey(const SDL_KeyboardEvent& e) {
-    const bool down = e.type == SDL_KEYDOWN;
-    if (down && !e.repeat) keyboard.AnyPressed = true;
-    if (auto k = MapKey(e.keysym)) Press(keyboard[*k], down);
+    devices.KeyEvent(MapKey(e.keysym), e.type == SDL_KEYDOWN, e.repeat != 0);
 }
 
 void SdlInput::HandleFinger(const SDL_TouchFingerEvent& e, const PixelMapping& map) {
     hasTouch = true;
     const Vector2 p = map.FromNormalized(e.x, e.y);
     const TouchTracker::Key k{static_cast<int64_t>(e.touchId), static_cast<int64_t>(e.fingerId)};
+    TouchTracker& touch = devices.Touch();
     if (e.type == SDL_FINGERDOWN) touch.Down(k, p);
     else if (e.type == SDL_FINGERMOTION) touch.Move(k, p);
     else touch.Up(k, p, TouchPhase::Ended);
@@ -161,15 +144,16 @@ void SdlInput::Handle(const SDL_Event& e, const PixelMapping& map) {
     case SDL_KEYUP: HandleKey(e.key); break;
     case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) break; // touches are reported as touches only
-        mouse.Position = map.FromWindow(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+        devices.MouseMove(map.FromWindow(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         if (e.button.which == SDL_TOUCH_MOUSEID) break;
-        mouse.Position = map.FromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+        const Vector2 at = map.FromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
         const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-        if (e.button.button == SDL_BUTTON_LEFT) Press(mouse.Left, down);
-        if (e.button.button == SDL_BUTTON_RIGHT) Press(mouse.Right, down);
+        if (e.button.button == SDL_BUTTON_LEFT) devices.MouseButtonEvent(InputTracker::MouseButton::Left, down, at);
+        else if (e.button.button == SDL_BUTTON_RIGHT) devices.MouseButtonEvent(InputTracker::MouseButton::Right, down, at);
+        else devices.MouseMove(at);
         break;
     }
     case SDL_FINGERDOWN:
@@ -181,8 +165,8 @@ void SdlInput::Handle(const SDL_Event& e, const PixelMapping& map) {
     case SDL_CONTROLLERBUTTONUP:
         if (Pad* p = FindPad(e.cbutton.which)) {
             const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
-            if (auto b = MapPadButton(e.cbutton.button)) Press(p->Buttons[static_cast<size_t>(*b)], down);
-            if (int d = DpadSlot(e.cbutton.button); d >= 0) Press(p->Dpad[static_cast<size_t>(d)], down);
+            if (auto b = MapPadButton(e.cbutton.button)) p->Book.Set(*b, down);
+            if (auto d = MapDpad(e.cbutton.button)) p->Book.SetDpad(*d, down);
         }
         break;
     case SDL_CONTROLLERAXISMOTION:
@@ -191,11 +175,7 @@ void SdlInput::Handle(const SDL_Event& e, const PixelMapping& map) {
             if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) b = PadButton::LeftTrigger;
             else if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) b = PadButton::RightTrigger;
             else break;
-            ButtonState& s = p->Buttons[static_cast<size_t>(b)];
-            const float v = static_cast<float>(e.caxis.value) / 32767.0f;
-            // Hysteresis, so a trigger resting near the threshold does not chatter.
-            if (v >= TriggerDown) Press(s, true);
-            else if (v < TriggerUp) Press(s, false);
+            p->Book.SetTrigger(b, static_cast<float>(e.caxis.value) / 32767.0f);
         }
         break;
     default: break;
@@ -203,30 +183,15 @@ void SdlInput::Handle(const SDL_Event& e, const PixelMapping& map) {
 }
 
 void SdlInput::EndEvents() {
-    gamepad = {};
-    float best = -1;
-    // Several pads act as one: buttons are combined, the sticks come from the most deflected pad.
+    merger.Begin();
     for (const Pad& p : pads) {
-        for (size_t i = 0; i < p.Buttons.size(); ++i) Merge(gamepad.Buttons[i], p.Buttons[i]);
-        const Vector2 l = Stick(p.Controller, SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY);
-        const Vector2 r = Stick(p.Controller, SDL_CONTROLLER_AXIS_RIGHTX, SDL_CONTROLLER_AXIS_RIGHTY);
-        const float m = l.SqrMagnitude() + r.SqrMagnitude();
-        if (m > best) {
-            best = m;
-            gamepad.LeftStick = l;
-            gamepad.RightStick = r;
-        }
-        if (p.Dpad[0].Held) gamepad.Dpad.y = 1;
-        if (p.Dpad[1].Held) gamepad.Dpad.y = gamepad.Dpad.y > 0 ? 0 : -1;
-        if (p.Dpad[2].Held) gamepad.Dpad.x = -1;
-        if (p.Dpad[3].Held) gamepad.Dpad.x = gamepad.Dpad.x < 0 ? 0 : 1;
+        merger.AddButtons(p.Book);
+        merger.AddSticks(Stick(p.Controller, SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY),
+                         Stick(p.Controller, SDL_CONTROLLER_AXIS_RIGHTX, SDL_CONTROLLER_AXIS_RIGHTY));
     }
+    gamepad = merger.Finish();
 }
 
-void SdlInput::LoseFocus() {
-    for (ButtonState& k : keyboard.Keys) k.Held = false;
-    mouse.Left.Held = mouse.Right.Held = false;
-    touch.CancelAll();
-}
+void SdlInput::LoseFocus() { devices.LoseFocus(); }
 
 } // namespace Orvex::Platform::Sdl

@@ -13,8 +13,8 @@
 #include <array>
 #include <vector>
 
+#include "platform/InputTracker.h"
 #include "platform/Platform.h"
-#include "platform/TouchTracker.h"
 
 namespace Orvex::Platform::Sdl {
 
@@ -30,9 +30,6 @@ struct PixelMapping {
 
 class SdlInput final : public IInput {
 public:
-    /// Trigger travel (0..1) at which a trigger goes down, and below which it comes back up.
-    static constexpr float TriggerDown = 0.5f, TriggerUp = 0.3f;
-
     SdlInput();
     ~SdlInput() override;
     SdlInput(const SdlInput&) = delete;
@@ -51,30 +48,27 @@ public:
     /// Number of gamepads open right now.
     int OpenPads() const { return static_cast<int>(pads.size()); }
 
-    const KeyboardState* Keyboard() const override { return &keyboard; }
-    const MouseState* Mouse() const override { return &mouse; }
+    const KeyboardState* Keyboard() const override { return &devices.Keyboard(); }
+    const MouseState* Mouse() const override { return &devices.Mouse(); }
     const GamepadState* Gamepad() const override { return pads.empty() ? nullptr : &gamepad; }
-    const TouchscreenState* Touchscreen() const override { return hasTouch ? &touch.State() : nullptr; }
+    const TouchscreenState* Touchscreen() const override { return hasTouch ? &devices.Touchscreen() : nullptr; }
 
 private:
     struct Pad {
         SDL_GameController* Controller = nullptr;
         SDL_JoystickID Id = -1;
-        std::array<ButtonState, static_cast<size_t>(PadButton::Count)> Buttons{};
-        std::array<ButtonState, 4> Dpad{}; ///< up, down, left, right
+        PadTracker Book;
     };
 
-    void Press(ButtonState& b, bool down);
     void HandleKey(const SDL_KeyboardEvent& e);
     void HandleFinger(const SDL_TouchFingerEvent& e, const PixelMapping& map);
     void OpenPad(int deviceIndex);
     void ClosePad(SDL_JoystickID id);
     Pad* FindPad(SDL_JoystickID id);
 
-    KeyboardState keyboard;
-    MouseState mouse;
+    InputTracker devices;
+    PadMerger merger;
     GamepadState gamepad;
-    TouchTracker touch;
     bool hasTouch = false;
     std::vector<Pad> pads;
 };

@@ -3,11 +3,15 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
+#include "platform/FrameClock.h"
+#include "platform/gl/Gl.h"
+#include "platform/gl/GlGraphics.h"
+#include "platform/gl/Resources.h"
 #include "platform/openal/OpenAlAudio.h"
-#include "platform/sdl/Resources.h"
-#include "platform/sdl/SdlGraphics.h"
 #include "platform/sdl/SdlInput.h"
 #include "platform/store/FileStore.h"
 
@@ -25,8 +29,7 @@ public:
     bool Quit = false;
     int TargetFps = 0;
     uint64_t Start = 0;
-    double FrameStart = -1; ///< RealTime at the last BeginFrame, -1 before the first
-    float Delta = 0;
+    FrameClock Clock;
     int DrawableWidth = 0, DrawableHeight = 0;
     std::string Platform = SDL_GetPlatform();
 
@@ -34,7 +37,7 @@ public:
         return static_cast<double>(SDL_GetPerformanceCounter() - Start) /
                static_cast<double>(SDL_GetPerformanceFrequency());
     }
-    float FrameTime() const override { return Delta; }
+    float FrameTime() const override { return Clock.Delta(); }
     uint32_t Ticks() const override { return static_cast<uint32_t>(static_cast<uint64_t>(RealTime() * 1000.0)); }
     int ScreenWidth() const override { return DrawableWidth; }
     int ScreenHeight() const override { return DrawableHeight; }
@@ -54,7 +57,7 @@ public:
     void SetTargetFrameRate(int fps) override { TargetFps = std::max(0, fps); }
     void RequestQuit() override { Quit = true; }
     bool QuitRequested() const override { return Quit; }
-    std::optional<std::string_view> BuildInfo() const override { return Resources::BuildInfo(); }
+    std::optional<std::string_view> BuildInfo() const override { return Gl::Resources::BuildInfo(); }
 };
 
 } // namespace
@@ -65,7 +68,7 @@ struct SdlPlatform::Impl {
     bool Controllers = false;
     SDL_GLContext Context = nullptr;
     SdlSystem System;
-    std::unique_ptr<SdlGraphics> Graphics;
+    std::unique_ptr<Gl::GlGraphics> Graphics;
     SdlInput Input;
     std::unique_ptr<OpenAl::OpenAlAudio> Audio;
     std::unique_ptr<Store::FileStore> Store;
@@ -116,6 +119,15 @@ constexpr ContextKind Kinds[] = {
     {SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true, "OpenGL ES 3.0"},
 };
 
+// With no display SDL falls back to a driver that shows nothing, and the game would
+// run unseen. Only a driver the user asked for by name may do that.
+bool WithoutDisplay() {
+    if (std::getenv("SDL_VIDEODRIVER")) return false;
+    const char* d = SDL_GetCurrentVideoDriver();
+    const std::string_view driver = d ? d : "";
+    return driver == "offscreen" || driver == "dummy";
+}
+
 bool OpenWindow(SdlPlatform::Impl& p, std::string& why) {
     const SdlOptions& o = p.Options;
     uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -165,6 +177,12 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& options, std:
         return nullptr;
     };
     if (SDL_InitSubSystem(Subsystems) != 0) return fail(std::string("SDL cannot start video: ") + SDL_GetError());
+    if (!options.Offscreen && WithoutDisplay()) {
+        const std::string driver = SDL_GetCurrentVideoDriver();
+        SDL_QuitSubSystem(Subsystems);
+        return fail("No display was found (SDL fell back to its \"" + driver +
+                    "\" video driver, which shows nothing). Set SDL_VIDEODRIVER to run without a display anyway.");
+    }
     auto p = std::make_unique<Impl>();
     p->Options = options;
     p->System.Start = SDL_GetPerformanceCounter();
@@ -175,7 +193,7 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& options, std:
 
     std::string why;
     if (!OpenWindow(*p, why)) return fail("No OpenGL 3.3 context could be created. " + why);
-    p->Graphics = std::make_unique<SdlGraphics>(p->Gles);
+    p->Graphics = std::make_unique<Gl::GlGraphics>(p->Gles);
     p->UpdateSize();
     p->System.SetVsync(true);
     p->System.SetKeepAwake(true);
@@ -193,9 +211,7 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& options, std:
 FrameEvents SdlPlatform::BeginFrame() {
     Impl& p = *impl;
     FrameEvents ev;
-    const double now = p.System.RealTime();
-    p.System.Delta = p.System.FrameStart < 0 ? 0.0f : static_cast<float>(now - p.System.FrameStart);
-    p.System.FrameStart = now;
+    p.System.Clock.Start(p.System.RealTime());
 
     p.MakeCurrent();
     p.Input.BeginFrame();
@@ -241,8 +257,8 @@ void SdlPlatform::EndFrame() {
     p.Graphics->Render();
     SDL_GL_SwapWindow(p.System.Window);
     p.Graphics->DropFrame();
-    if (p.System.TargetFps > 0 && p.System.FrameStart >= 0) {
-        const double next = p.System.FrameStart + 1.0 / p.System.TargetFps;
+    if (p.System.TargetFps > 0 && p.System.Clock.FrameStart() >= 0) {
+        const double next = p.System.Clock.FrameStart() + 1.0 / p.System.TargetFps;
         const double wait = next - p.System.RealTime();
         if (wait > 0) SDL_Delay(static_cast<uint32_t>(wait * 1000.0));
     }

@@ -29,7 +29,9 @@ struct SdlOptions {
 class SdlPlatform final : public IPlatform {
 public:
     /// Opens the window and its GL 3.3 core context (GLES 3.0 as a fallback).
-    /// Null, with the reason in `error`, when no such context can be made.
+    /// Null, with the reason in `error`, when no such context can be made, or when a
+    /// visible window is wanted but there is no display (SDL fell back to its offscreen
+    /// or dummy driver without SDL_VIDEODRIVER naming it).
     static std::unique_ptr<SdlPlatform> Create(const SdlOptions& options, std::string* error);
     ~SdlPlatform() override;
     SdlPlatform(const SdlPlatform&) = delete;

@@ -11,11 +11,6 @@ namespace {
 constexpr std::array<int, 10> StandardIndex = {0, 1, 2, 3, 9, 8, 4, 5, 6, 7};
 constexpr int DpadUp = 12, DpadDown = 13, DpadLeft = 14, DpadRight = 15;
 
-void Press(ButtonState& b, bool down) {
-    if (down && !b.Held) b.Pressed = true;
-    b.Held = down;
-}
-
 float Clamp1(float v) { return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f; }
 
 } // namespace
@@ -93,12 +88,7 @@ void WebInput::QueueFocusLost() {
 }
 
 void WebInput::BeginFrame(std::span<const PadSample> pads) {
-    for (ButtonState& k : keyboard.Keys) k.Pressed = false;
-    keyboard.AnyPressed = false;
-    mouse.Left.Pressed = mouse.Right.Pressed = false;
-
-    touch.BeginFrame();
-
+    devices.BeginFrame();
     for (const Event& e : queue) Apply(e);
     queue.clear();
     ApplyPads(pads);
@@ -106,23 +96,21 @@ void WebInput::BeginFrame(std::span<const PadSample> pads) {
 
 void WebInput::Apply(const Event& e) {
     switch (e.Type) {
-    case Kind::Key:
-        if (e.Down && !e.Repeat) keyboard.AnyPressed = true;
-        if (e.K) Press(keyboard[*e.K], e.Down);
-        break;
-    case Kind::MouseMove: mouse.Position = e.P; break;
+    case Kind::Key: devices.KeyEvent(e.K, e.Down, e.Repeat); break;
+    case Kind::MouseMove: devices.MouseMove(e.P); break;
     case Kind::MouseButton:
-        mouse.Position = e.P;
-        if (e.Button == 0) Press(mouse.Left, e.Down);
-        if (e.Button == 2) Press(mouse.Right, e.Down);
+        if (e.Button == 0) devices.MouseButtonEvent(InputTracker::MouseButton::Left, e.Down, e.P);
+        else if (e.Button == 2) devices.MouseButtonEvent(InputTracker::MouseButton::Right, e.Down, e.P);
+        else devices.MouseMove(e.P);
         break;
     case Kind::Touch: ApplyTouch(e); break;
-    case Kind::FocusLost: LoseFocus(); break;
+    case Kind::FocusLost: devices.LoseFocus(); break;
     }
 }
 
 void WebInput::ApplyTouch(const Event& e) {
     const TouchTracker::Key k{0, static_cast<int64_t>(e.DomId)};
+    TouchTracker& touch = devices.Touch();
     if (e.Phase == TouchPhase::Began) touch.Down(k, e.P);
     else if (e.Phase == TouchPhase::Ended || e.Phase == TouchPhase::Canceled) touch.Up(k, e.P, e.Phase);
     else touch.Move(k, e.P);
@@ -130,56 +118,32 @@ void WebInput::ApplyTouch(const Event& e) {
 
 void WebInput::ApplyPads(std::span<const PadSample> pads) {
     hasPad = !pads.empty();
-    gamepad = {};
-    std::array<bool, 10> down{};
+    // Levels of every pad combined first: a button is down on any pad, a trigger as far as the furthest.
+    std::array<bool, static_cast<size_t>(PadButton::Count)> down{};
+    std::array<float, static_cast<size_t>(PadButton::Count)> travel{};
     std::array<bool, 4> d{};
-    float best = -1;
-    // Several pads act as one: buttons are combined, the sticks come from the most deflected pad.
+    merger.Begin();
     for (const PadSample& p : pads) {
         for (size_t b = 0; b < down.size(); ++b) {
             const float v = p.Buttons[static_cast<size_t>(StandardIndex[b])];
-            const auto which = static_cast<PadButton>(b);
-            if (which == PadButton::LeftTrigger || which == PadButton::RightTrigger) {
-                // Hysteresis, so a trigger resting near the threshold does not chatter.
-                const bool wasDown = padButtons[b].Held;
-                down[b] = down[b] || (wasDown ? v >= TriggerUp : v >= TriggerDown);
-            } else {
-                down[b] = down[b] || v > 0.5f;
-            }
+            down[b] = down[b] || v > 0.5f;
+            travel[b] = std::max(travel[b], v);
         }
         d[0] = d[0] || p.Buttons[DpadUp] > 0.5f;
         d[1] = d[1] || p.Buttons[DpadDown] > 0.5f;
         d[2] = d[2] || p.Buttons[DpadLeft] > 0.5f;
         d[3] = d[3] || p.Buttons[DpadRight] > 0.5f;
-        const Vector2 l{Clamp1(p.Axes[0]), -Clamp1(p.Axes[1])};
-        const Vector2 r{Clamp1(p.Axes[2]), -Clamp1(p.Axes[3])};
-        const float m = l.SqrMagnitude() + r.SqrMagnitude();
-        if (m > best) {
-            best = m;
-            gamepad.LeftStick = l;
-            gamepad.RightStick = r;
-        }
+        merger.AddSticks({Clamp1(p.Axes[0]), -Clamp1(p.Axes[1])}, {Clamp1(p.Axes[2]), -Clamp1(p.Axes[3])});
     }
+    padLevels.BeginFrame();
     for (size_t b = 0; b < down.size(); ++b) {
-        padButtons[b].Pressed = false;
-        Press(padButtons[b], down[b]);
-        gamepad.Buttons[b] = padButtons[b];
+        const auto which = static_cast<PadButton>(b);
+        if (which == PadButton::LeftTrigger || which == PadButton::RightTrigger) padLevels.SetTrigger(which, travel[b]);
+        else padLevels.Set(which, down[b]);
     }
-    for (size_t i = 0; i < d.size(); ++i) {
-        dpad[i].Pressed = false;
-        Press(dpad[i], d[i]);
-    }
-    if (dpad[0].Held) gamepad.Dpad.y = 1;
-    if (dpad[1].Held) gamepad.Dpad.y = gamepad.Dpad.y > 0 ? 0 : -1;
-    if (dpad[2].Held) gamepad.Dpad.x = -1;
-    if (dpad[3].Held) gamepad.Dpad.x = gamepad.Dpad.x < 0 ? 0 : 1;
-}
-
-void WebInput::LoseFocus() {
-    // Key-up events never arrive once the page has lost focus: nothing is held any more.
-    for (ButtonState& k : keyboard.Keys) k.Held = false;
-    mouse.Left.Held = mouse.Right.Held = false;
-    touch.CancelAll();
+    for (size_t i = 0; i < d.size(); ++i) padLevels.SetDpad(static_cast<DpadDirection>(i), d[i]);
+    merger.AddButtons(padLevels);
+    gamepad = merger.Finish();
 }
 
 } // namespace Orvex::Platform::Web

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/InputTracker.h"
 #include "platform/Platform.h"
-#include "platform/TouchTracker.h"
 
 namespace Orvex::Platform::Web {
 
@@ -32,7 +32,6 @@ struct PadSample {
 
 class WebInput final : public IInput {
 public:
-    static constexpr float TriggerDown = 0.5f, TriggerUp = 0.3f;
     static constexpr size_t MaxQueued = 1024; ///< beyond this, motion events are dropped
 
     WebInput();
@@ -50,10 +49,10 @@ public:
     void BeginFrame(std::span<const PadSample> pads);
     void SetTouchSupported(bool on) { touchSupported = on; }
 
-    const KeyboardState* Keyboard() const override { return &keyboard; }
-    const MouseState* Mouse() const override { return &mouse; }
+    const KeyboardState* Keyboard() const override { return &devices.Keyboard(); }
+    const MouseState* Mouse() const override { return &devices.Mouse(); }
     const GamepadState* Gamepad() const override { return hasPad ? &gamepad : nullptr; }
-    const TouchscreenState* Touchscreen() const override { return touchSupported ? &touch.State() : nullptr; }
+    const TouchscreenState* Touchscreen() const override { return touchSupported ? &devices.Touchscreen() : nullptr; }
 
 private:
     enum class Kind : uint8_t { Key, MouseMove, MouseButton, Touch, FocusLost };
@@ -71,16 +70,13 @@ private:
     void Apply(const Event& e);
     void ApplyTouch(const Event& e);
     void ApplyPads(std::span<const PadSample> pads);
-    void LoseFocus();
 
     std::vector<Event> queue;
-    KeyboardState keyboard;
-    MouseState mouse;
+    InputTracker devices;
+    PadTracker padLevels; ///< every pad's levels combined: the API reports levels, not events
+    PadMerger merger;
     GamepadState gamepad;
     bool hasPad = false;
-    std::array<ButtonState, 10> padButtons{}; ///< by PadButton
-    std::array<ButtonState, 4> dpad{};        ///< up, down, left, right
-    TouchTracker touch;
     bool touchSupported = false;
 };
 

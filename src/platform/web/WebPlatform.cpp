@@ -1,7 +1,6 @@
 #include "platform/web/WebPlatform.h"
 
 #include <AL/alc.h>
-#include <GLES3/gl3.h>
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -11,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/FrameClock.h"
+#include "platform/gl/Gl.h"
+#include "platform/gl/GlGraphics.h"
+#include "platform/gl/Resources.h"
 #include "platform/openal/OpenAlAudio.h"
-#include "platform/sdl/Resources.h"
-#include "platform/sdl/SdlGraphics.h"
 #include "platform/web/WebInput.h"
 #include "platform/web/WebStore.h"
 
@@ -135,15 +136,14 @@ public:
     bool Mobile = false;
     bool Quit = false;
     int TargetFps = 0;
-    double FrameStart = -1; ///< RealTime at the last BeginFrame, -1 before the first
-    float Delta = 0;
+    FrameClock Clock;
     int Width = 0, Height = 0;
     Rect Safe;
 
     // performance.now(): milliseconds since the page began loading, which varies
     // from load to load and so seeds a different game each time.
     double RealTime() const override { return emscripten_get_now() / 1000.0; }
-    float FrameTime() const override { return Delta; }
+    float FrameTime() const override { return Clock.Delta(); }
     uint32_t Ticks() const override { return static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now())); }
     int ScreenWidth() const override { return Width; }
     int ScreenHeight() const override { return Height; }
@@ -158,7 +158,7 @@ public:
     void SetTargetFrameRate(int fps) override { TargetFps = std::max(0, fps); }
     void RequestQuit() override { Quit = true; }
     bool QuitRequested() const override { return Quit; }
-    std::optional<std::string_view> BuildInfo() const override { return Sdl::Resources::BuildInfo(); }
+    std::optional<std::string_view> BuildInfo() const override { return Gl::Resources::BuildInfo(); }
 };
 
 } // namespace
@@ -167,7 +167,7 @@ struct WebPlatform::Impl {
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE Context = 0;
     std::string Version;
     WebSystem System;
-    std::unique_ptr<Sdl::SdlGraphics> Graphics;
+    std::unique_ptr<Gl::GlGraphics> Graphics;
     std::unique_ptr<OpenAl::OpenAlAudio> Audio;
     WebStore Store;
     WebInput Input;
@@ -378,7 +378,7 @@ std::unique_ptr<WebPlatform> WebPlatform::Create(std::string* error) {
         if (error) *error = why;
         return nullptr;
     }
-    p->Graphics = std::make_unique<Sdl::SdlGraphics>(true);
+    p->Graphics = std::make_unique<Gl::GlGraphics>(true);
     if (char* href = orvex_location()) {
         p->System.Launch = href;
         std::free(href);
@@ -394,9 +394,7 @@ std::unique_ptr<WebPlatform> WebPlatform::Create(std::string* error) {
 FrameEvents WebPlatform::BeginFrame() {
     Impl& p = *impl;
     FrameEvents ev;
-    const double now = p.System.RealTime();
-    p.System.Delta = p.System.FrameStart < 0 ? 0.0f : static_cast<float>(now - p.System.FrameStart);
-    p.System.FrameStart = now;
+    p.System.Clock.Start(p.System.RealTime());
 
     // The lost event comes a task later than the loss; this frame's calls must not wait for it.
     if (!p.Graphics->ContextLost() && emscripten_is_webgl_context_lost(p.Context)) p.Graphics->LoseContext();
@@ -422,6 +420,27 @@ IGraphics& WebPlatform::Graphics() { return *impl->Graphics; }
 IAudio& WebPlatform::Audio() { return *impl->Audio; }
 IStore& WebPlatform::Store() { return impl->Store; }
 IInput& WebPlatform::Input() { return impl->Input; }
+
+namespace {
+
+struct Loop {
+    bool (*Frame)(void*);
+    void* User;
+};
+
+void StepLoop(void* arg) {
+    const Loop& l = *static_cast<const Loop*>(arg);
+    if (!l.Frame(l.User)) emscripten_cancel_main_loop();
+}
+
+} // namespace
+
+void RunEveryFrame(bool (*frame)(void*), void* user) {
+    static Loop loop; // the browser calls back after main has returned
+    loop = {frame, user};
+    // 0 fps: requestAnimationFrame's pace; no simulated infinite loop, so main returns.
+    emscripten_set_main_loop_arg(StepLoop, &loop, 0, 0);
+}
 
 void ShowError(const std::string& message) {
     std::fprintf(stderr, "orvex: %s\n", message.c_str());

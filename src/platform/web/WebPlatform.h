@@ -44,6 +44,10 @@ private:
     std::unique_ptr<Impl> impl;
 };
 
+/// Hands the page's frame loop to the browser: `frame(user)` runs once per animation
+/// frame, from when main returns, until it returns false. Call once.
+void RunEveryFrame(bool (*frame)(void*), void* user);
+
 /// Shows a message in the page (and on the console) when the game cannot start.
 void ShowError(const std::string& message);
 

@@ -9,9 +9,9 @@ foreach(src IN ITEMS "${vert}" "${frag}")
   endif()
 endforeach()
 file(WRITE "${OUT}.tmp" "// Generated from shaders/ at build time; do not edit.
-#include \"platform/sdl/Resources.h\"
+#include \"platform/gl/Resources.h\"
 
-namespace Orvex::Platform::Sdl::Resources {
+namespace Orvex::Platform::Gl::Resources {
 
 std::string_view LineVertexShader() {
     return R\"orvexglsl(${vert})orvexglsl\";
@@ -21,7 +21,7 @@ std::string_view LineFragmentShader() {
     return R\"orvexglsl(${frag})orvexglsl\";
 }
 
-} // namespace Orvex::Platform::Sdl::Resources
+} // namespace Orvex::Platform::Gl::Resources
 ")
 file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUT}.tmp")

@@ -1,4 +1,4 @@
-#include "platform/sdl/SdlGraphics.h"
+#include "platform/gl/GlGraphics.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,9 +6,9 @@
 #include <new>
 #include <string>
 
-#include "platform/sdl/Resources.h"
+#include "platform/gl/Resources.h"
 
-namespace Orvex::Platform::Sdl {
+namespace Orvex::Platform::Gl {
 
 namespace {
 
@@ -41,23 +41,23 @@ GLuint Compile(GLenum stage, const char* prefix, std::string_view body) {
 
 } // namespace
 
-void SdlGraphics::AlignedDelete::operator()(std::byte* p) const { ::operator delete(p, StagingAlign); }
+void GlGraphics::AlignedDelete::operator()(std::byte* p) const { ::operator delete(p, StagingAlign); }
 
-SdlGraphics::SdlGraphics(bool gles_) : gles(gles_), mapping(CanMap) {
+GlGraphics::GlGraphics(bool gles_) : gles(gles_), mapping(CanMap) {
     cameras.reserve(8);
     pending.reserve(64);
     order.reserve(16);
     batch.reserve(64);
 }
 
-SdlGraphics::~SdlGraphics() {
+GlGraphics::~GlGraphics() {
     if (lost) return;
     for (Mesh& m : meshes)
         if (m.Alive) DeleteMesh(m);
     if (line.Handle) glDeleteProgram(line.Handle);
 }
 
-void SdlGraphics::LoseContext() {
+void GlGraphics::LoseContext() {
     lost = true;
     // The names died with the context; a later context may hand the same numbers out again.
     line = Program{};
@@ -71,9 +71,9 @@ void SdlGraphics::LoseContext() {
     }
 }
 
-void SdlGraphics::SetMapping(bool on) { mapping = on && CanMap; }
+void GlGraphics::SetMapping(bool on) { mapping = on && CanMap; }
 
-bool SdlGraphics::RestoreContext() {
+bool GlGraphics::RestoreContext() {
     if (!lost) return materials.empty() || line.Handle != 0;
     lost = false;
     line = Program{};
@@ -86,16 +86,16 @@ bool SdlGraphics::RestoreContext() {
     return materials.empty() || BuildLineProgram();
 }
 
-void SdlGraphics::SetDrawableSize(int w, int h) {
+void GlGraphics::SetDrawableSize(int w, int h) {
     width = std::max(0, w);
     height = std::max(0, h);
 }
 
-float SdlGraphics::Aspect() const {
+float GlGraphics::Aspect() const {
     return static_cast<float>(std::max(1, width)) / static_cast<float>(std::max(1, height));
 }
 
-bool SdlGraphics::BuildLineProgram() {
+bool GlGraphics::BuildLineProgram() {
     if (line.Handle) return true;
     if (lineFailed) return false;
     if (lost) return true; // built on restore
@@ -133,7 +133,7 @@ bool SdlGraphics::BuildLineProgram() {
     return true;
 }
 
-MaterialId SdlGraphics::CreateMaterial(std::string_view shaderName) {
+MaterialId GlGraphics::CreateMaterial(std::string_view shaderName) {
     if (shaderName != "OrvexLine") {
         std::fprintf(stderr, "orvex: no shader named \"%.*s\"\n", static_cast<int>(shaderName.size()),
                      shaderName.data());
@@ -144,14 +144,14 @@ MaterialId SdlGraphics::CreateMaterial(std::string_view shaderName) {
     return static_cast<MaterialId>(materials.size());
 }
 
-SdlGraphics::Mesh* SdlGraphics::Find(MeshId id) {
+GlGraphics::Mesh* GlGraphics::Find(MeshId id) {
     if (id == 0 || id > meshes.size() || !meshes[id - 1].Alive) return nullptr;
     return &meshes[id - 1];
 }
 
-const SdlGraphics::Mesh* SdlGraphics::Find(MeshId id) const { return const_cast<SdlGraphics*>(this)->Find(id); }
+const GlGraphics::Mesh* GlGraphics::Find(MeshId id) const { return const_cast<GlGraphics*>(this)->Find(id); }
 
-MeshId SdlGraphics::CreateMesh(std::string_view, const VertexLayout& layout, int vertexCapacity,
+MeshId GlGraphics::CreateMesh(std::string_view, const VertexLayout& layout, int vertexCapacity,
                                std::span<const uint32_t> indices) {
     Mesh m;
     m.VertexCapacity = std::max(0, vertexCapacity);
@@ -173,7 +173,7 @@ MeshId SdlGraphics::CreateMesh(std::string_view, const VertexLayout& layout, int
     return static_cast<MeshId>(meshes.size());
 }
 
-void SdlGraphics::BuildMesh(Mesh& m) {
+void GlGraphics::BuildMesh(Mesh& m) {
     const std::span<const uint32_t> use = m.Indices;
     const VertexLayout& layout = m.Layout;
     glGenVertexArrays(1, &m.Vao);
@@ -194,14 +194,14 @@ void SdlGraphics::BuildMesh(Mesh& m) {
     glBindVertexArray(0);
 }
 
-void SdlGraphics::DeleteMesh(Mesh& m) {
+void GlGraphics::DeleteMesh(Mesh& m) {
     if (m.Mapped) Unmap(m);
     glDeleteVertexArrays(1, &m.Vao);
     glDeleteBuffers(1, &m.Vbo);
     glDeleteBuffers(1, &m.Ebo);
 }
 
-std::byte* SdlGraphics::Map(Mesh& m) {
+std::byte* GlGraphics::Map(Mesh& m) {
     const size_t bytes = static_cast<size_t>(m.VertexCapacity) * static_cast<size_t>(m.Stride);
     if (!mapping || lost || bytes == 0) return nullptr;
 #ifdef __EMSCRIPTEN__
@@ -225,7 +225,7 @@ std::byte* SdlGraphics::Map(Mesh& m) {
 #endif
 }
 
-bool SdlGraphics::Unmap(Mesh& m) {
+bool GlGraphics::Unmap(Mesh& m) {
     m.Mapped = nullptr;
 #ifdef __EMSCRIPTEN__
     return true;
@@ -235,7 +235,7 @@ bool SdlGraphics::Unmap(Mesh& m) {
 #endif
 }
 
-std::span<std::byte> SdlGraphics::WriteVertices(MeshId id) {
+std::span<std::byte> GlGraphics::WriteVertices(MeshId id) {
     Mesh* m = Find(id);
     if (!m) return {};
     const size_t bytes = static_cast<size_t>(m->VertexCapacity) * static_cast<size_t>(m->Stride);
@@ -251,7 +251,7 @@ std::span<std::byte> SdlGraphics::WriteVertices(MeshId id) {
     return {m->Staging.get(), bytes};
 }
 
-void SdlGraphics::CommitMesh(MeshId id, int vertexCount, int indexCount) {
+void GlGraphics::CommitMesh(MeshId id, int vertexCount, int indexCount) {
     Mesh* m = Find(id);
     if (!m) return;
     vertexCount = m->Writing ? std::clamp(vertexCount, 0, m->VertexCapacity) : 0;
@@ -269,35 +269,30 @@ void SdlGraphics::CommitMesh(MeshId id, int vertexCount, int indexCount) {
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexCount) * m->Stride, m->Staging.get());
 }
 
-int SdlGraphics::VertexStride(MeshId id) const {
-    const Mesh* m = Find(id);
-    return m ? m->Stride : 0;
-}
-
-void SdlGraphics::DrawMesh(MeshId id, MaterialId material, const Camera& camera, int layer) {
+void GlGraphics::DrawMesh(MeshId id, MaterialId material, const Camera& camera, int layer) {
     if (!Find(id) || material == 0 || material > materials.size()) return;
     pending.push_back({id, material, &camera, layer});
 }
 
-void SdlGraphics::DestroyMesh(MeshId id) {
+void GlGraphics::DestroyMesh(MeshId id) {
     Mesh* m = Find(id);
     if (!m) return;
     if (!lost) DeleteMesh(*m);
     *m = Mesh{}; // frees the staging array too
 }
 
-void SdlGraphics::AddCamera(const Camera& camera) {
+void GlGraphics::AddCamera(const Camera& camera) {
     if (std::find(cameras.begin(), cameras.end(), &camera) == cameras.end()) cameras.push_back(&camera);
 }
 
-void SdlGraphics::RemoveCamera(const Camera& camera) {
+void GlGraphics::RemoveCamera(const Camera& camera) {
     cameras.erase(std::remove(cameras.begin(), cameras.end(), &camera), cameras.end());
     // A removed camera may be destroyed before the frame ends; its draws must not outlive it.
     pending.erase(std::remove_if(pending.begin(), pending.end(), [&](const Draw& d) { return d.Cam == &camera; }),
                   pending.end());
 }
 
-void SdlGraphics::ViewProjection(const Camera& c, float m[16]) const {
+void GlGraphics::ViewProjection(const Camera& c, float m[16]) const {
     const float h = c.OrthoHalfHeight > 0 ? c.OrthoHalfHeight : 1.0f;
     const float sx = 1.0f / (h * Aspect());
     const float sy = 1.0f / h;
@@ -313,7 +308,7 @@ void SdlGraphics::ViewProjection(const Camera& c, float m[16]) const {
     m[15] = 1.0f;
 }
 
-Vector2 SdlGraphics::WorldToScreen(const Camera& camera, Vector3 world) const {
+Vector2 GlGraphics::WorldToScreen(const Camera& camera, Vector3 world) const {
     float m[16];
     ViewProjection(camera, m);
     const float nx = m[0] * world.x + m[12];
@@ -321,7 +316,7 @@ Vector2 SdlGraphics::WorldToScreen(const Camera& camera, Vector3 world) const {
     return {(nx * 0.5f + 0.5f) * static_cast<float>(width), (ny * 0.5f + 0.5f) * static_cast<float>(height)};
 }
 
-void SdlGraphics::Render() {
+void GlGraphics::Render() {
     if (width <= 0 || height <= 0 || lost) return;
     // Drawing from a mapped buffer is a GL error, and a half-written mesh is no picture: end such writes unseen.
     for (const Draw& d : pending) {
@@ -377,4 +372,4 @@ void SdlGraphics::Render() {
     glUseProgram(0);
 }
 
-} // namespace Orvex::Platform::Sdl
+} // namespace Orvex::Platform::Gl

@@ -1,8 +1,8 @@
 // The browser input's event-to-snapshot rules, natively: WebInput is plain C++.
-// Built and run by tests/web/run.sh.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/web/WebInput.h"
@@ -157,6 +157,35 @@ TEST(WebInput, PadsMapTheStandardLayoutFlipStickYAndDebounceTriggers) {
     }
     EXPECT_TRUE((*in.Gamepad())[PadButton::RightTrigger].Pressed);
     EXPECT_FALSE((*in.Gamepad())[PadButton::North].Pressed); // still held, not pressed again
+}
+
+TEST(WebInput, SeveralPadsCombineTheirLevels) {
+    WebInput in;
+    PadSample a, b;
+    a.Buttons[0] = 1;    // south
+    a.Buttons[6] = 0.4f; // left trigger, not far enough alone
+    a.Buttons[13] = 1;   // d-pad down
+    a.Axes = {0.2f, 0, 0, 0};
+    b.Buttons[6] = 0.7f;
+    b.Buttons[12] = 1; // d-pad up: cancels a's down
+    b.Buttons[15] = 1; // d-pad right
+    b.Axes = {0, 0, 0.9f, 0};
+    const std::vector<PadSample> pads{a, b};
+    Step(in, pads);
+    const GamepadState* g = in.Gamepad();
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE((*g)[PadButton::South].Pressed);
+    EXPECT_TRUE((*g)[PadButton::LeftTrigger].Held) << "the furthest trigger counts";
+    EXPECT_EQ(g->Dpad, Vector2(1, 0));
+    EXPECT_EQ(g->RightStick.x, 0.9f);
+    EXPECT_EQ(g->LeftStick.x, 0.0f) << "both sticks come from the most deflected pad";
+
+    // The pad holding south goes away while the other takes it up: held throughout, no new press.
+    std::vector<PadSample> other{b};
+    other[0].Buttons[0] = 1;
+    Step(in, other);
+    EXPECT_TRUE((*in.Gamepad())[PadButton::South].Held);
+    EXPECT_FALSE((*in.Gamepad())[PadButton::South].Pressed);
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 #pragma once
-// IGraphics on an OpenGL 3.3 core (or GLES 3.0) context, through libepoxy.
-// Needs the context current for its whole life, except while it is lost
-// (LoseContext to RestoreContext), when no GL call is made at all.
+// IGraphics on an OpenGL 3.3 core or GLES 3.0 context (WebGL 2 in the browser),
+// shared by the desktop (sdl/) and browser (web/) backends. Needs the context
+// current for its whole life, except while it is lost (LoseContext to
+// RestoreContext), when no GL call is made at all.
 //
 // Lines are drawn the way the line shader expects: additive blending
 // (GL_ONE, GL_ONE), no depth test, no culling. Cameras are drawn in depth
 // order; draws to a camera that was never registered are drawn too, in the
-// same order.
+// same order. Draws of an unknown mesh or material are dropped at once, and
+// RemoveCamera drops the camera's draws of this frame.
 //
 // WriteVertices maps the whole vertex buffer where GL can (desktop GL and GLES),
 // so vertices are written straight into the driver's memory; on WebGL, while the
@@ -15,7 +17,7 @@
 // still open draws nothing at Render, and Render ends that write: the storage
 // must be asked for again.
 
-#include <epoxy/gl.h>
+#include "platform/gl/Gl.h"
 
 #include <cstddef>
 #include <memory>
@@ -23,15 +25,15 @@
 
 #include "platform/Platform.h"
 
-namespace Orvex::Platform::Sdl {
+namespace Orvex::Platform::Gl {
 
-class SdlGraphics final : public IGraphics {
+class GlGraphics final : public IGraphics {
 public:
     /// `gles`: the context is GLES 3.0, so shaders get the ES version line.
-    explicit SdlGraphics(bool gles);
-    ~SdlGraphics() override;
-    SdlGraphics(const SdlGraphics&) = delete;
-    SdlGraphics& operator=(const SdlGraphics&) = delete;
+    explicit GlGraphics(bool gles);
+    ~GlGraphics() override;
+    GlGraphics(const GlGraphics&) = delete;
+    GlGraphics& operator=(const GlGraphics&) = delete;
 
     /// The drawable's size in pixels, set by the platform before drawing.
     void SetDrawableSize(int width, int height);
@@ -60,7 +62,6 @@ public:
                       std::span<const uint32_t> indices) override;
     std::span<std::byte> WriteVertices(MeshId mesh) override;
     void CommitMesh(MeshId mesh, int vertexCount, int indexCount) override;
-    int VertexStride(MeshId mesh) const override;
     void DrawMesh(MeshId mesh, MaterialId material, const Camera& camera, int layer) override;
     void DestroyMesh(MeshId mesh) override;
     void AddCamera(const Camera& camera) override;
@@ -117,4 +118,4 @@ private:
     std::vector<Draw> batch;          ///< scratch, reserved
 };
 
-} // namespace Orvex::Platform::Sdl
+} // namespace Orvex::Platform::Gl

@@ -13,13 +13,13 @@ endif()
 string(TIMESTAMP day "%Y-%m-%d" UTC)
 string(REGEX REPLACE "[^A-Za-z0-9._+-]" "_" describe "${describe}")
 file(WRITE "${OUT}.tmp" "// Generated at build time; do not edit.
-#include \"platform/sdl/Resources.h\"
+#include \"platform/gl/Resources.h\"
 
-namespace Orvex::Platform::Sdl::Resources {
+namespace Orvex::Platform::Gl::Resources {
 
 std::string_view BuildInfo() { return \"${describe} ${day}\"; }
 
-} // namespace Orvex::Platform::Sdl::Resources
+} // namespace Orvex::Platform::Gl::Resources
 ")
 file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUT}.tmp")

@@ -1,9 +1,9 @@
 #pragma once
-// Texts embedded in the binary at build time (see resources/*.cmake).
+// Texts embedded in the binary at build time (see resources/*.cmake), for both GL backends.
 
 #include <string_view>
 
-namespace Orvex::Platform::Sdl::Resources {
+namespace Orvex::Platform::Gl::Resources {
 
 /// The line shader's vertex stage, without a #version line.
 std::string_view LineVertexShader();
@@ -12,4 +12,4 @@ std::string_view LineFragmentShader();
 /// "<git describe --always --dirty> <build date, YYYY-MM-DD>"; "unknown" parts without git.
 std::string_view BuildInfo();
 
-} // namespace Orvex::Platform::Sdl::Resources
+} // namespace Orvex::Platform::Gl::Resources

@@ -1,0 +1,35 @@
+#include "app/DebugState.h"
+
+#include <cstdio>
+
+#include "app/GameApp.h"
+#include "game/World.h"
+#include "input/InputRouter.h"
+#include "render/LineBatch.h"
+
+namespace Orvex::App {
+
+void FormatDebugState(const GameApp& app, const Platform::ISystem& system, uint64_t frames, std::string& out) {
+    const Core::Rect safe = system.SafeArea();
+    out.clear();
+    char buf[512];
+    std::snprintf(buf, sizeof buf,
+                  "{\"state\":%d,\"stateTime\":%.3f,\"frames\":%llu,\"scheme\":%d,\"score\":%lld,\"ship\":[%.3f,%.3f],"
+                  "\"hudLines\":%d,"
+                  "\"width\":%d,\"height\":%d,\"safe\":[%.1f,%.1f,%.1f,%.1f],\"mobile\":%s,\"scores\":[",
+                  static_cast<int>(app.CurrentState()), static_cast<double>(app.StateTime()),
+                  static_cast<unsigned long long>(frames), static_cast<int>(app.Input().Scheme),
+                  static_cast<long long>(app.World().Score), static_cast<double>(app.World().PlayerPos.x),
+                  static_cast<double>(app.World().PlayerPos.y), app.HudBatch().Count(), system.ScreenWidth(),
+                  system.ScreenHeight(), static_cast<double>(safe.x), static_cast<double>(safe.y),
+                  static_cast<double>(safe.width), static_cast<double>(safe.height),
+                  system.IsMobile() ? "true" : "false");
+    out += buf;
+    for (size_t i = 0; i < app.Scores().size(); ++i) {
+        std::snprintf(buf, sizeof buf, "%s%lld", i ? "," : "", static_cast<long long>(app.Scores()[i]));
+        out += buf;
+    }
+    out += "]}";
+}
+
+} // namespace Orvex::App

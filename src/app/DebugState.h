@@ -1,0 +1,22 @@
+#pragma once
+// A read-only picture of the running app, as one line of JSON, for the browser
+// tests, the browser console and desktop tests alike.
+//
+// Fields: state (0 title, 1 playing, 2 paused, 3 game over), stateTime (s),
+// frames, scheme, score, ship (world units), hudLines (lines drawn on the HUD last
+// frame), width and height (drawable pixels), safe (x, y, width, height in drawable
+// pixels), mobile, scores (the table, best first).
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Platform.h"
+
+namespace Orvex::App {
+
+class GameApp;
+
+/// Writes the JSON into `out`, replacing what it held; `frames` is the caller's count of ticks.
+void FormatDebugState(const GameApp& app, const Platform::ISystem& system, uint64_t frames, std::string& out);
+
+} // namespace Orvex::App
