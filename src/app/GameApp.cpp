@@ -80,7 +80,8 @@ void GameApp::Start() {
     uint32_t t2 = system.Ticks();
     world = std::make_unique<Game::World>(t2 * 2654435761u, grid.get(), particles.get());
 
-    audioMgr = std::make_unique<Audio::AudioManager>(platform.Audio(), system);
+    // The sound bank renders off the way to the first frame; effects asked for before it is done are not heard.
+    audioMgr = std::make_unique<Audio::AudioManager>(platform.Audio(), system, Audio::AudioManager::BankBuild::Background);
     world->OnSound = [this](Sfx s, Vector2 at) { OnSound(s, at); };
 
     scores = HighScores::Load(platform.Store());

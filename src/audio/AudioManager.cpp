@@ -24,8 +24,8 @@ float MoveTowards(float current, float target, float maxDelta) {
 
 } // namespace
 
-AudioManager::AudioManager(Platform::IAudio& audio, const Platform::ISystem& system)
-    : audio(audio), system(system), musicRender(Music::Render(musicBuffer)), pitchRandom(ClockSeed()) {
+AudioManager::AudioManager(Platform::IAudio& audio, const Platform::ISystem& system, BankBuild build)
+    : audio(audio), system(system), pitchRandom(ClockSeed()) {
     for (Platform::SourceId& v : voices) {
         v = audio.CreateSource();
         audio.SetLooping(v, false);
@@ -37,20 +37,47 @@ AudioManager::AudioManager(Platform::IAudio& audio, const Platform::ISystem& sys
     audio.SetLooping(hum, true);
     audio.SetVolume(hum, 0);
 
-    const SoundBank::Buffers buffers = SoundBank::Build();
-    for (int i = 0; i < Game::SfxCount; ++i) {
-        const auto& b = buffers[static_cast<size_t>(i)];
-        clips[static_cast<size_t>(i)] = audio.CreateClip(Game::SfxName(static_cast<Sfx>(i)), b, Synth::SampleRate);
+    if (build == BankBuild::Background) {
+        bank = std::make_unique<BankBuilder>();
+        return;
     }
-    const std::vector<float> humBuffer = SoundBank::Hum();
-    audio.SetClip(hum, audio.CreateClip("Hum", humBuffer, Synth::SampleRate));
+    SoundBank::Buffers effects = SoundBank::Build();
+    std::vector<float> humSamples = SoundBank::Hum();
+    MakeEffectClips(effects, humSamples);
+}
+
+AudioManager::~AudioManager() = default;
+
+// The music's working buffers are made only now, so they never coexist with the effects' samples.
+void AudioManager::MakeEffectClips(SoundBank::Buffers& effects, std::vector<float>& humSamples) {
+    for (int i = 0; i < Game::SfxCount; ++i) {
+        auto& b = effects[static_cast<size_t>(i)];
+        clips[static_cast<size_t>(i)] = audio.CreateClip(Game::SfxName(static_cast<Sfx>(i)), b, Synth::SampleRate);
+        std::vector<float>().swap(b);
+    }
+    audio.SetClip(hum, audio.CreateClip("Hum", humSamples, Synth::SampleRate));
+    std::vector<float>().swap(humSamples);
     ready = true;
+    musicRender.emplace(musicBuffer);
+}
+
+void AudioManager::WaitUntilReady() {
+    if (!bank) return;
+    bank->Finish();
+    MakeEffectClips(bank->Effects(), bank->Hum());
+    bank.reset();
 }
 
 void AudioManager::Update() {
-    if (musicRender.Done()) return;
-    musicRender.Step();
-    if (!musicRender.Done()) return;
+    if (bank) {
+        // The frame the clips are made takes no music step as well.
+        if (bank->Poll()) WaitUntilReady();
+        return;
+    }
+    if (!musicRender) return;
+    musicRender->Step();
+    if (!musicRender->Done()) return;
+    musicRender.reset(); // the piece and the tone cache: the peak of start-up would hold them and the clip's copy
     musicClip = audio.CreateClip("Music", musicBuffer, Synth::SampleRate);
     audio.SetClip(music, musicClip);
     // The platform holds its own copy of the samples.
@@ -82,7 +109,7 @@ void AudioManager::SetHum(float level) {
     const float volume = MoveTowards(audio.Volume(hum), target, step);
     audio.SetVolume(hum, volume);
     const bool playing = audio.IsPlaying(hum);
-    if (volume > 0.001f && !playing) audio.Play(hum);
+    if (volume > 0.001f && !playing && ready) audio.Play(hum);
     else if (volume <= 0.001f && playing) audio.Stop(hum);
 }
 

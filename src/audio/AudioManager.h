@@ -6,15 +6,20 @@
 // previous start are dropped; without an output device every call still runs
 // (voices rotate, intervals hold) and nothing is heard. Mute works through the
 // listener's global volume, so each voice keeps its own volume.
-// Construction renders every effect and the hum at once; the music renders one
-// bar per Update, and is ready after 17 Updates.
+// The effects and the hum are rendered at construction (BankBuild::Now) or off the
+// frame (BankBuild::Background: a worker thread, or a piece per Update without
+// threads), their clips made by the first Update after they are done; until then
+// Ready() is false and effects are not played. Then the music renders one bar per
+// Update, and is ready 17 Updates later.
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <random>
 #include <vector>
 
+#include "audio/BankBuilder.h"
 #include "audio/Music.h"
 #include "game/Sfx.h"
 #include "platform/Platform.h"
@@ -26,14 +31,20 @@ public:
     static constexpr int VoiceCount = 24;
     static constexpr float MusicVolume = 0.42f;
 
-    /// Creates the voices and all effect and hum clips; starts the stepwise music render.
-    /// Both references must outlive the manager.
-    AudioManager(Platform::IAudio& audio, const Platform::ISystem& system);
+    enum class BankBuild { Now, Background };
+
+    /// Creates the voices, then the effect and hum clips (now, or once rendered in the background)
+    /// and starts the stepwise music render after them. Both references must outlive the manager.
+    AudioManager(Platform::IAudio& audio, const Platform::ISystem& system, BankBuild build = BankBuild::Now);
+    ~AudioManager();
     AudioManager(const AudioManager&) = delete;
     AudioManager& operator=(const AudioManager&) = delete;
 
-    /// Once per frame: advances the music render by one step; makes the music clip when it ends.
+    /// Once per frame: makes the effect clips once they are rendered, else advances the music render
+    /// by one step; makes the music clip when it ends.
     void Update();
+    /// Blocks until the effect and hum clips exist (a no-op once Ready). For tests and tools.
+    void WaitUntilReady();
 
     /// True once every effect clip and the hum clip exist.
     bool Ready() const { return ready; }
@@ -65,6 +76,7 @@ public:
     int NextVoice() const { return next; }
 
 private:
+    void MakeEffectClips(SoundBank::Buffers& effects, std::vector<float>& humSamples);
     void StartMusicWhenWanted();
 
     Platform::IAudio& audio;
@@ -80,7 +92,8 @@ private:
     bool wantMusic = false;
     Platform::ClipId musicClip = 0;
     std::vector<float> musicBuffer;
-    Music::Routine musicRender;
+    std::unique_ptr<BankBuilder> bank; ///< while the bank renders in the background
+    std::optional<Music::Routine> musicRender; ///< dropped once done, before the clip is made: its working buffers go first
     std::minstd_rand pitchRandom;
 };
 

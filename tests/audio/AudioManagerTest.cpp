@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "platform/headless/HeadlessPlatform.h"
 
@@ -255,6 +257,68 @@ TEST(AudioManagerNoDevice, StillRotatesAndLimits) {
     system.Now = 0.1;
     manager.Play(Sfx::Fire);
     EXPECT_EQ(manager.NextVoice(), 2);
+}
+
+} // namespace
+} // namespace Orvex::Audio
+
+namespace Orvex::Audio {
+namespace {
+
+TEST(AudioManagerBackground, PlaysNothingUntilTheBankIsReadyThenTheSameClips) {
+    HeadlessAudio now, later;
+    HeadlessSystem system;
+    system.LastFrame = 1.0f / 60.0f;
+    AudioManager reference(now, system);
+    AudioManager manager(later, system, AudioManager::BankBuild::Background);
+    ASSERT_EQ(later.Sources.size(), now.Sources.size()) << "the voices exist at once";
+
+    // Before the clips exist (they are made by an Update): effects and the hum are simply not
+    // played, the music waits.
+    EXPECT_FALSE(manager.Ready());
+    manager.Play(Sfx::Bomb);
+    manager.SetHum(1);
+    manager.PlayMusic(true);
+    EXPECT_TRUE(later.Calls.empty());
+    // The first Update after the worker is done makes the clips; a bounded wait, not a timing check.
+    for (int i = 0; i < 2000 && !manager.Ready(); ++i) {
+        manager.Update();
+        if (!manager.Ready()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(manager.Ready());
+    ASSERT_EQ(later.Clips.size(), now.Clips.size());
+    for (size_t i = 0; i < now.Clips.size(); ++i) {
+        EXPECT_EQ(later.Clips[i].Name, now.Clips[i].Name);
+        EXPECT_EQ(later.Clips[i].Samples, now.Clips[i].Samples) << now.Clips[i].Name;
+    }
+    manager.Play(Sfx::Bomb);
+    ASSERT_FALSE(later.Calls.empty());
+    EXPECT_EQ(later.Calls.back().What, HeadlessAudio::Op::Play);
+
+    // The music follows 17 Updates after the clips, as it does after a construction that made them.
+    manager.PlayMusic(true);
+    for (int i = 0; i < 16; ++i) manager.Update();
+    EXPECT_FALSE(manager.MusicReady());
+    manager.Update();
+    EXPECT_TRUE(manager.MusicReady());
+}
+
+TEST(AudioManagerBackground, WaitUntilReadyMakesTheClipsAtOnce) {
+    HeadlessAudio audio;
+    HeadlessSystem system;
+    AudioManager manager(audio, system, AudioManager::BankBuild::Background);
+    manager.WaitUntilReady();
+    EXPECT_TRUE(manager.Ready());
+    EXPECT_EQ(audio.Clips.size(), static_cast<size_t>(Game::SfxCount) + 1);
+    manager.WaitUntilReady(); // again: nothing more
+    EXPECT_EQ(audio.Clips.size(), static_cast<size_t>(Game::SfxCount) + 1);
+}
+
+TEST(AudioManagerBackground, DestroyedWhileTheBankRendersIsSafe) {
+    HeadlessAudio audio;
+    HeadlessSystem system;
+    { AudioManager manager(audio, system, AudioManager::BankBuild::Background); }
+    EXPECT_TRUE(audio.Clips.empty());
 }
 
 } // namespace

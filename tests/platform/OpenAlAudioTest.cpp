@@ -158,3 +158,43 @@ TEST_F(Loopback, TwoDevicesAtOnceKeepTheirOwnSources) {
     other.reset();
     EXPECT_TRUE(audio->IsPlaying(src));
 }
+
+TEST_F(Loopback, SourcesSwitchingClipsPlayTheRightOneWithoutNewAlSources) {
+    // Effect voices take clip after clip in rotation; each play must sound its own clip, and once
+    // every (source, clip) pairing has been seen no further AL source may be made or rebound.
+    const auto low = audio->CreateClip("low", Sine(441, 0.05f), Rate);
+    const auto high = audio->CreateClip("high", Sine(1323, 0.05f), Rate);
+    const std::vector<Orvex::Platform::SourceId> voices = {audio->CreateSource(), audio->CreateSource(), audio->CreateSource()};
+    const size_t window = Rate / 10; // each round renders 0.1 s: the 0.05 s clip plays out alone
+    int madeAfterWarmUp = -1;
+    for (int round = 0; round < 40; ++round) {
+        const auto src = voices[static_cast<size_t>(round) % voices.size()];
+        const bool isHigh = (round / 3) % 2 == 1;
+        audio->SetClip(src, isHigh ? high : low);
+        audio->SetVolume(src, 1);
+        audio->Play(src);
+        const Rendered r = Render(*audio, static_cast<int>(window));
+        const int crossings = r.Crossings(0, window); // 22 for the low tone, 66 for the high one
+        EXPECT_NEAR(crossings, isHigh ? 66 : 22, 3) << "round " << round;
+        if (round == 12) madeAfterWarmUp = audio->AlSourceCount();
+    }
+    EXPECT_LE(audio->AlSourceCount(), 6);
+    EXPECT_EQ(audio->AlSourceCount(), madeAfterWarmUp);
+}
+
+TEST_F(Loopback, VolumePitchAndLoopingSetBeforeTheClipStillApply) {
+    const auto tone = audio->CreateClip("tone", Sine(441, 0.1f), Rate);
+    const auto loud = audio->CreateSource(), quiet = audio->CreateSource();
+    audio->SetVolume(quiet, 0.25f);
+    audio->SetPitch(quiet, 2.0f);
+    audio->SetLooping(quiet, true);
+    audio->SetClip(loud, tone);
+    audio->SetClip(quiet, tone);
+    audio->Play(loud);
+    const float loudPeak = Render(*audio, Rate / 5).Peak();
+    audio->Play(quiet);
+    const Rendered q = Render(*audio, Rate / 2); // 0.5 s: a looping clip of 0.05 s at pitch 2 still plays
+    EXPECT_NEAR(q.Peak() / loudPeak, 0.25f, 0.03f);
+    EXPECT_NEAR(q.Crossings(Rate / 4, Rate / 4 + Rate / 10), 88, 4); // 882 Hz over 0.1 s
+    EXPECT_TRUE(audio->IsPlaying(quiet));
+}

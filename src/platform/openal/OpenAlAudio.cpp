@@ -14,6 +14,7 @@ namespace Orvex::Platform::OpenAl {
 namespace {
 
 constexpr int DefaultRate = 22050;
+constexpr size_t VoiceReserve = 256; // OpenAL Soft's default source limit
 
 LPALCLOOPBACKOPENDEVICESOFT LoopbackOpen() {
     if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return nullptr;
@@ -31,16 +32,16 @@ OpenAlAudio::OpenAlAudio(void* dev, void* ctx, bool isLoopback) : device(dev), c
     floatClips = alIsExtensionPresent("AL_EXT_float32") == AL_TRUE;
     alListenerf(AL_GAIN, 1.0f);
     alGetError();
+    voices.reserve(VoiceReserve);
 }
 
 OpenAlAudio::~OpenAlAudio() {
     if (context) {
         alcMakeContextCurrent(Ctx(context));
-        for (const Source& s : sources)
-            if (s.Handle) {
-                alSourceStop(s.Handle);
-                alDeleteSources(1, &s.Handle);
-            }
+        for (const Voice& v : voices) {
+            alSourceStop(v.Handle);
+            alDeleteSources(1, &v.Handle);
+        }
         for (unsigned b : clips)
             if (b) alDeleteBuffers(1, &b);
         alcMakeContextCurrent(nullptr);
@@ -150,28 +151,74 @@ ClipId OpenAlAudio::CreateClip(std::string_view, std::span<const float> samples,
 }
 
 SourceId OpenAlAudio::CreateSource() {
-    Source s;
-    if (Use()) {
-        alGenSources(1, &s.Handle);
-        if (!Check("creating a source")) s.Handle = 0;
-        if (s.Handle) {
-            // Non-positional: every source sits on the listener.
-            alSourcei(s.Handle, AL_SOURCE_RELATIVE, AL_TRUE);
-            alSource3f(s.Handle, AL_POSITION, 0, 0, 0);
-            alSourcef(s.Handle, AL_ROLLOFF_FACTOR, 0);
-            Check("setting up a source");
-        }
-    }
-    sources.push_back(s);
+    sources.push_back(Source{});
     return static_cast<SourceId>(sources.size());
 }
 
+int OpenAlAudio::TakeVoice(ClipId clip, SourceId holder) {
+    int spare = -1;
+    for (size_t i = 0; i < voices.size(); ++i) {
+        if (voices[i].Holder != 0) continue;
+        if (voices[i].Clip == clip) {
+            voices[i].Holder = holder;
+            return static_cast<int>(i);
+        }
+        if (spare < 0) spare = static_cast<int>(i);
+    }
+    const ALint buffer = static_cast<ALint>(clips[clip - 1]);
+    unsigned handle = 0;
+    alGenSources(1, &handle);
+    if (alGetError() == AL_NO_ERROR && handle) {
+        // Non-positional: every source sits on the listener.
+        alSourcei(handle, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSource3f(handle, AL_POSITION, 0, 0, 0);
+        alSourcef(handle, AL_ROLLOFF_FACTOR, 0);
+        alSourcei(handle, AL_BUFFER, buffer);
+        if (!Check("setting up a source")) {
+            alDeleteSources(1, &handle);
+            return -1;
+        }
+        voices.push_back({handle, clip, holder});
+        return static_cast<int>(voices.size() - 1);
+    }
+    // Out of AL sources: rebind a free one after all.
+    if (spare < 0) {
+        Check("creating a source");
+        return -1;
+    }
+    Voice& v = voices[static_cast<size_t>(spare)];
+    alSourcei(v.Handle, AL_BUFFER, buffer);
+    if (!Check("setting a clip")) return -1;
+    v.Clip = clip;
+    v.Holder = holder;
+    return spare;
+}
+
+void OpenAlAudio::Apply(const Source& s) {
+    const unsigned h = Handle(s);
+    if (!h) return;
+    alSourcef(h, AL_GAIN, s.Volume);
+    alSourcef(h, AL_PITCH, s.Pitch);
+    alSourcei(h, AL_LOOPING, s.Looping ? AL_TRUE : AL_FALSE);
+}
+
 void OpenAlAudio::SetClip(SourceId id, ClipId clip) {
-    const Source* s = Find(id);
-    if (!s || !s->Handle || !Use()) return;
-    unsigned buffer = clip != 0 && clip <= clips.size() ? clips[clip - 1] : 0;
-    alSourceStop(s->Handle);
-    alSourcei(s->Handle, AL_BUFFER, static_cast<ALint>(buffer));
+    if (id == 0 || id > sources.size() || !Use()) return;
+    Source& s = sources[id - 1];
+    const bool known = clip != 0 && clip <= clips.size() && clips[clip - 1] != 0;
+    if (s.Voice >= 0) {
+        Voice& v = voices[static_cast<size_t>(s.Voice)];
+        alSourceStop(v.Handle);
+        if (known && v.Clip == clip) { // the same clip again: just stopped, as on a rebind
+            Check("setting a clip");
+            return;
+        }
+        v.Holder = 0;
+        s.Voice = -1;
+    }
+    if (!known) return;
+    s.Voice = TakeVoice(clip, id);
+    Apply(s);
     Check("setting a clip");
 }
 
@@ -179,49 +226,52 @@ void OpenAlAudio::SetVolume(SourceId id, float volume) {
     if (id == 0 || id > sources.size()) return;
     Source& s = sources[id - 1];
     s.Volume = std::isfinite(volume) ? std::max(0.0f, volume) : 0.0f;
-    if (!s.Handle || !Use()) return;
-    alSourcef(s.Handle, AL_GAIN, s.Volume);
+    const unsigned h = Handle(s);
+    if (!h || !Use()) return;
+    alSourcef(h, AL_GAIN, s.Volume);
     Check("setting a volume");
 }
 
 void OpenAlAudio::SetPitch(SourceId id, float pitch) {
-    const Source* s = Find(id);
-    if (!s || !s->Handle || !Use()) return;
-    float p = std::isfinite(pitch) ? std::clamp(pitch, 0.01f, 8.0f) : 1.0f;
-    alSourcef(s->Handle, AL_PITCH, p);
+    if (id == 0 || id > sources.size()) return;
+    Source& s = sources[id - 1];
+    s.Pitch = std::isfinite(pitch) ? std::clamp(pitch, 0.01f, 8.0f) : 1.0f;
+    const unsigned h = Handle(s);
+    if (!h || !Use()) return;
+    alSourcef(h, AL_PITCH, s.Pitch);
     Check("setting a pitch");
 }
 
 void OpenAlAudio::SetLooping(SourceId id, bool looping) {
-    const Source* s = Find(id);
-    if (!s || !s->Handle || !Use()) return;
-    alSourcei(s->Handle, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
+    if (id == 0 || id > sources.size()) return;
+    Source& s = sources[id - 1];
+    s.Looping = looping;
+    const unsigned h = Handle(s);
+    if (!h || !Use()) return;
+    alSourcei(h, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
     Check("setting looping");
 }
 
 void OpenAlAudio::Play(SourceId id) {
     const Source* s = Find(id);
-    if (!s || !s->Handle || !Use()) return;
-    ALint buffer = 0;
-    alGetSourcei(s->Handle, AL_BUFFER, &buffer);
-    if (buffer == 0) return;
-    alSourceRewind(s->Handle);
-    alSourcePlay(s->Handle);
+    if (!s || !Handle(*s) || !Use()) return;
+    alSourceRewind(Handle(*s));
+    alSourcePlay(Handle(*s));
     Check("playing a source");
 }
 
 void OpenAlAudio::Stop(SourceId id) {
     const Source* s = Find(id);
-    if (!s || !s->Handle || !Use()) return;
-    alSourceStop(s->Handle);
+    if (!s || !Handle(*s) || !Use()) return;
+    alSourceStop(Handle(*s));
     Check("stopping a source");
 }
 
 bool OpenAlAudio::IsPlaying(SourceId id) const {
     const Source* s = Find(id);
-    if (!s || !s->Handle || !Use()) return false;
+    if (!s || !Handle(*s) || !Use()) return false;
     ALint state = AL_STOPPED;
-    alGetSourcei(s->Handle, AL_SOURCE_STATE, &state);
+    alGetSourcei(Handle(*s), AL_SOURCE_STATE, &state);
     return state == AL_PLAYING;
 }
 

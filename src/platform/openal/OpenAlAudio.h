@@ -1,6 +1,9 @@
 #pragma once
-// Audio on OpenAL Soft: clips are AL buffers, sources are AL sources, the
-// listener's gain is the global volume.
+// Audio on OpenAL Soft: clips are AL buffers, the listener's gain is the global volume.
+// A source is played through an AL source bound to its clip once, when that AL source was
+// made: OpenAL Soft allocates on every buffer change, so switching a source's clip takes a
+// free AL source already holding the clip (made on first need, then kept) instead of
+// rebinding one. After the first plays of each clip, playback allocates nothing.
 //
 // Policy: a failed device is not an error the game sees. When no output device
 // opens, Available() is false, one line goes to stderr, and every call keeps
@@ -52,15 +55,30 @@ public:
     void SetListenerVolume(float volume) override;
     float ListenerVolume() const override { return listenerVolume; }
 
+    /// AL sources made so far (each bound to one clip for good); for tests.
+    int AlSourceCount() const { return static_cast<int>(voices.size()); }
+
 private:
     struct Source {
-        unsigned Handle = 0; ///< AL source name, 0 without a device
-        float Volume = 1;
+        int Voice = -1; ///< index into voices while a clip is set, else -1
+        float Volume = 1, Pitch = 1;
+        bool Looping = false;
+    };
+    /// An AL source bound to one clip, lent to at most one Source at a time.
+    struct Voice {
+        unsigned Handle = 0;
+        ClipId Clip = 0;
+        SourceId Holder = 0; ///< 0: free
     };
 
     // AL handles stay opaque here: their struct names differ between OpenAL versions.
     OpenAlAudio(void* device, void* context, bool loopback);
     const Source* Find(SourceId id) const;
+    /// The AL source a playing `s` uses, 0 when it has no clip (or no device).
+    unsigned Handle(const Source& s) const { return s.Voice < 0 ? 0 : voices[static_cast<size_t>(s.Voice)].Handle; }
+    /// A free AL source holding `clip`'s buffer, made when there is none; -1 when AL refuses.
+    int TakeVoice(ClipId clip, SourceId holder);
+    void Apply(const Source& s);
     bool Use() const;             ///< makes this device's context current; false without one
     bool Check(const char* what); ///< reports the first AL error, once
 
@@ -72,6 +90,7 @@ private:
     float listenerVolume = 1;
     std::vector<unsigned> clips; ///< ClipId n is clips[n - 1]; 0 without a device
     std::vector<Source> sources; ///< SourceId n is sources[n - 1]
+    std::vector<Voice> voices;
 };
 
 } // namespace Orvex::Platform::OpenAl

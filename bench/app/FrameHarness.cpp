@@ -1,0 +1,355 @@
+// The whole frame as a player gets it: the real GameApp::Tick (and EndFrame) at a busy late
+// game held at a fixed load, for thousands of frames. Prints per-frame median, p90, p99 and max.
+//
+//   orvex_frame_harness [--frames N] [--warmup N] [--enemies N] [--bullets N] [--particles N]
+//                       [--gl [--silent]] [--handoff] [--startup]
+//
+// Headless by default (deterministic: the same frames every run). --gl runs the desktop
+// platform instead (SDL2 window, OpenGL, OpenAL; use SDL_VIDEODRIVER=offscreen and
+// ALSOFT_DRIVERS=null on a machine without a display or sound card) and splits the frame into
+// Tick and EndFrame. --handoff also times the vertex hand-off (WriteVertices + CommitMesh of a
+// busy frame's bytes) against a memcpy of the same bytes. --startup (with --gl) times the way to
+// the first presented frame instead, step by step, from ORVEX_LAUNCH_NS (CLOCK_REALTIME in ns,
+// e.g. `ORVEX_LAUNCH_NS=$(date +%s%N) orvex_frame_harness --gl --startup`) or from main.
+// Any --benchmark_* argument (the test script's smoke run) makes it a short run.
+// Where allocations are counted (glibc), ORVEX_ALLOC_TRACE=1 prints a backtrace of the first
+// counted allocations and ORVEX_HEAP_TRACE=1 the heap after each of the first frames.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "AllocationCounter.h"
+#include "LoadHolder.h"
+#include "app/GameApp.h"
+#include "audio/AudioManager.h"
+#include "audio/SoundBank.h"
+#include "game/World.h"
+#include "platform/headless/HeadlessPlatform.h"
+#ifdef ORVEX_HARNESS_GL
+#include <SDL.h>
+
+#include "platform/sdl/SdlPlatform.h"
+#endif
+
+using namespace Orvex;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Options {
+    int Frames = 6000, WarmUp = 600;
+    Bench::Load Load;
+    bool Gl = false, Handoff = false, Startup = false, Silent = false;
+};
+
+bool ParseInt(const char* s, int& out) {
+    char* end = nullptr;
+    const long v = std::strtol(s, &end, 10);
+    if (!s[0] || *end || v < 0 || v > 10'000'000) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool Parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        auto num = [&](int& out) { return i + 1 < argc && ParseInt(argv[++i], out); };
+        bool ok = true;
+        if (a == "--frames") ok = num(o.Frames) && o.Frames > 0;
+        else if (a == "--warmup") ok = num(o.WarmUp);
+        else if (a == "--enemies") ok = num(o.Load.Enemies) && o.Load.Enemies >= 10;
+        else if (a == "--bullets") ok = num(o.Load.Bullets);
+        else if (a == "--particles") ok = num(o.Load.Particles);
+        else if (a == "--gl") o.Gl = true;
+        else if (a == "--handoff") o.Handoff = true;
+        else if (a == "--startup") o.Startup = true;
+        else if (a == "--silent") o.Silent = true;
+        else if (a.starts_with("--benchmark_")) o.Frames = 120, o.WarmUp = 30; // the test script's smoke run
+        else ok = false;
+        if (!ok) {
+            std::fprintf(stderr, "orvex_frame_harness: bad argument \"%s\"\n", argv[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+struct Series {
+    const char* Name;
+    std::vector<double> Ms;
+    void Print() {
+        if (Ms.empty()) return;
+        std::vector<double> s = Ms;
+        std::sort(s.begin(), s.end());
+        auto at = [&](double q) { return s[std::min(s.size() - 1, static_cast<size_t>(q * static_cast<double>(s.size())))]; };
+        std::printf("%-10s median %7.3f ms  p90 %7.3f  p99 %7.3f  max %7.3f  (p99/median %.2f)\n", Name, at(0.5),
+                    at(0.9), at(0.99), s.back(), at(0.99) / std::max(1e-9, at(0.5)));
+    }
+};
+
+// Hands the holder's keys to the headless devices, with presses on the frames keys go down.
+struct HeadlessKeys {
+    Platform::Headless::HeadlessPlatform& P;
+    void operator()(const Platform::KeyboardState& want) {
+        Platform::KeyboardState& k = P.InputState.Keys ? *P.InputState.Keys : P.InputState.Keys.emplace();
+        k.AnyPressed = false;
+        for (size_t i = 0; i < k.Keys.size(); ++i) {
+            k.Keys[i].Pressed = want.Keys[i].Held && !k.Keys[i].Held;
+            k.Keys[i].Held = want.Keys[i].Held;
+            k.AnyPressed = k.AnyPressed || k.Keys[i].Pressed;
+        }
+    }
+};
+
+// Resident memory of the whole process (the driver's included), from /proc where there is one.
+long ResidentKb() {
+    long kb = -1;
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmRSS: %ld", &kb) == 1) break;
+        std::fclose(f);
+    }
+    return kb;
+}
+
+void PrintHeap(const char* when) {
+    if (!Bench::CountingAllocations()) return;
+    std::printf("heap %-34s now %6.2f MB, high-water %6.2f MB (process resident %.1f MB)\n", when,
+                static_cast<double>(Bench::HeapBytesNow()) / 1e6, static_cast<double>(Bench::HeapBytesPeak()) / 1e6,
+                static_cast<double>(ResidentKb()) / 1e3);
+}
+
+template <class Platform, class Keys, class EndFrame>
+int Run(Platform& platform, const Options& o, Keys applyKeys, EndFrame endFrame) {
+    PrintHeap("before the app");
+    App::GameApp app(platform);
+    PrintHeap("after GameApp's constructor");
+    Bench::LoadHolder holder(app, o.Load);
+    // A player presses Enter after the title's first second, by when the sounds and music are made.
+    int titleFrames = 0;
+    for (int i = 0; i < 6000 && app.CurrentState() != App::GameApp::State::Playing; ++i) {
+        if (!app.Audio().MusicReady()) {
+            titleFrames = i;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the bank renders on a worker
+        }
+        holder.PressStart(i - titleFrames);
+        applyKeys(holder.Keys());
+        app.Tick(platform.BeginFrame());
+        endFrame();
+        if (std::getenv("ORVEX_HEAP_TRACE") && i < 20) PrintHeap("frame");
+    }
+    if (app.CurrentState() != App::GameApp::State::Playing) {
+        std::fprintf(stderr, "orvex_frame_harness: the game did not start\n");
+        return 1;
+    }
+    PrintHeap("start-up (the title, to the first game frame)");
+    Bench::ResetHeapPeak();
+    holder.MakeLate();
+    Series frame{"frame", {}}, tick{"Tick", {}}, end{"EndFrame", {}};
+    frame.Ms.reserve(static_cast<size_t>(o.Frames));
+    tick.Ms.reserve(static_cast<size_t>(o.Frames));
+    end.Ms.reserve(static_cast<size_t>(o.Frames));
+    Bench::AllocationWindow tickAllocs, endAllocs;
+    for (int i = 0; i < o.WarmUp + o.Frames; ++i) {
+        holder.Hold(i);
+        applyKeys(holder.Keys());
+        const bool measured = i >= o.WarmUp;
+        const auto t0 = Clock::now();
+        const auto events = platform.BeginFrame();
+        if (measured) tickAllocs.Open();
+        app.Tick(events);
+        if (measured) tickAllocs.Close();
+        const auto t1 = Clock::now();
+        if (measured) endAllocs.Open();
+        endFrame();
+        if (measured) endAllocs.Close();
+        const auto t2 = Clock::now();
+        if (!measured) continue;
+        frame.Ms.push_back(Ms(t2 - t0));
+        tick.Ms.push_back(Ms(t1 - t0));
+        end.Ms.push_back(Ms(t2 - t1));
+    }
+    const Bench::LoadCount seen = holder.Seen();
+    std::printf("load (last frame): %d enemies (%d black holes active, %d snakes), %d bullets, %d particles; "
+                "%d frames after %d warm-up, %d ship losses\n",
+                seen.Enemies, seen.ActiveBlackHoles, seen.Snakes, seen.Bullets, seen.Particles, o.Frames, o.WarmUp,
+                holder.ShipLosses());
+    frame.Print();
+    tick.Print();
+    end.Print();
+    PrintHeap("in play at the held load");
+    if (Bench::CountingAllocations())
+        std::printf("allocations per frame on the main thread: Tick %.2f, EndFrame %.2f\n",
+                    static_cast<double>(tickAllocs.Calls) / o.Frames, static_cast<double>(endAllocs.Calls) / o.Frames);
+    return 0;
+}
+
+#ifdef ORVEX_HARNESS_GL
+// Process start to the first presented frame, as main() goes, with the GL driver's share apart.
+int Startup(const Options&) {
+    const auto wall = [] { return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count(); };
+    const char* launch = std::getenv("ORVEX_LAUNCH_NS");
+    const double start = launch ? std::strtod(launch, nullptr) / 1e6 : wall();
+    double last = start;
+    auto step = [&](const char* what) {
+        const double now = wall();
+        std::printf("%-44s %8.2f ms  (at %8.2f)\n", what, now - last, now - start);
+        last = now;
+    };
+    step(launch ? "exec and the C++ runtime, to main" : "main");
+    Platform::Sdl::SdlOptions so;
+    so.Offscreen = true;
+    so.StoreOrg = "orvex-bench";
+    std::string error;
+    auto platform = Platform::Sdl::SdlPlatform::Create(so, &error);
+    if (!platform) {
+        std::fprintf(stderr, "orvex_frame_harness: no GL platform: %s\n", error.c_str());
+        return 1;
+    }
+    step("SDL window, GL context, OpenAL device");
+    platform->Graphics().CreateMaterial("OrvexLine"); // the app's own call finds the program built
+    step("line shader compile and link");
+    App::GameApp app(*platform);
+    step("GameApp (sound bank, hum, batches, grid)");
+    app.Tick(platform->BeginFrame());
+    step("first Tick");
+    platform->EndFrame();
+    step("first EndFrame: first frame presented");
+    Series early{"frames 2-20", {}};
+    for (int i = 0; i < 19; ++i) {
+        const auto t0 = Clock::now();
+        app.Tick(platform->BeginFrame());
+        platform->EndFrame();
+        early.Ms.push_back(Ms(Clock::now() - t0));
+    }
+    early.Print();
+    // Our own share of the GameApp step, apart.
+    const auto s0 = Clock::now();
+    const Audio::SoundBank::Buffers bank = Audio::SoundBank::Build();
+    const auto s1 = Clock::now();
+    const std::vector<float> hum = Audio::SoundBank::Hum();
+    const auto s2 = Clock::now();
+    Platform::Headless::HeadlessPlatform headless;
+    const auto s3 = Clock::now();
+    App::GameApp other(headless);
+    const auto s4 = Clock::now();
+    std::printf("again, warm: sound bank %.2f ms, hum %.2f ms (now off the path); GameApp on the headless platform %.2f ms\n",
+                Ms(s1 - s0), Ms(s2 - s1), Ms(s4 - s3));
+    return 0;
+}
+
+// Hands the holder's keys to SDL's event queue, which is where the desktop platform reads them.
+struct SdlKeys {
+    Platform::KeyboardState held{};
+    void operator()(const Platform::KeyboardState& want) {
+        using Platform::Key;
+        static constexpr SDL_Scancode Codes[] = {
+            SDL_SCANCODE_W,     SDL_SCANCODE_A,      SDL_SCANCODE_S,      SDL_SCANCODE_D,         SDL_SCANCODE_UP,
+            SDL_SCANCODE_DOWN,  SDL_SCANCODE_LEFT,   SDL_SCANCODE_RIGHT,  SDL_SCANCODE_SPACE,     SDL_SCANCODE_LSHIFT,
+            SDL_SCANCODE_RSHIFT, SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_P,
+            SDL_SCANCODE_Q,     SDL_SCANCODE_M};
+        static_assert(std::size(Codes) == static_cast<size_t>(Key::Count));
+        for (size_t i = 0; i < std::size(Codes); ++i) {
+            if (want.Keys[i].Held == held.Keys[i].Held) continue;
+            held.Keys[i].Held = want.Keys[i].Held;
+            SDL_Event e{};
+            e.type = want.Keys[i].Held ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.state = want.Keys[i].Held ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.scancode = Codes[i];
+            e.key.keysym.sym = SDL_GetKeyFromScancode(Codes[i]);
+            SDL_PushEvent(&e);
+        }
+    }
+};
+
+// A busy frame's vertex bytes through the mesh hand-off, against a memcpy of the same bytes.
+void Handoff(Platform::IGraphics& gfx, Platform::IPlatform& platform) {
+    constexpr int Capacity = 34000 * 4, Stride = 44, Used = 32000; // vertices: world batch size, a busy frame
+    std::vector<uint32_t> indices(static_cast<size_t>(Capacity / 4 * 6));
+    for (size_t q = 0; q < indices.size() / 6; ++q) {
+        const uint32_t b = static_cast<uint32_t>(q * 4);
+        const uint32_t quad[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
+        std::copy(quad, quad + 6, indices.begin() + static_cast<std::ptrdiff_t>(q * 6));
+    }
+    Platform::VertexLayout layout{};
+    layout.Stride = Stride;
+    layout.Attributes[0] = {3, 0};
+    layout.Attributes[1] = {4, 12};
+    layout.Attributes[2] = {4, 28};
+    const Platform::MeshId mesh = gfx.CreateMesh("handoff", layout, Capacity, indices);
+    const size_t bytes = static_cast<size_t>(Used) * Stride;
+    std::vector<std::byte> src(bytes, std::byte{1}), dst(bytes);
+    Platform::Camera cam{};
+    gfx.AddCamera(cam);
+    const Platform::MaterialId mat = gfx.CreateMaterial("OrvexLine");
+    Series handoff{"hand-off", {}}, copy{"memcpy", {}}, end{"EndFrame", {}};
+    for (int i = 0; i < 1200; ++i) {
+        platform.BeginFrame();
+        const auto t0 = Clock::now();
+        std::span<std::byte> out = gfx.WriteVertices(mesh);
+        if (out.size() >= bytes) std::memcpy(out.data(), src.data(), bytes);
+        gfx.CommitMesh(mesh, Used, Used / 4 * 6);
+        const auto t1 = Clock::now();
+        std::memcpy(dst.data(), src.data(), bytes);
+        const auto t2 = Clock::now();
+        gfx.DrawMesh(mesh, mat, cam, 0);
+        platform.EndFrame();
+        const auto t3 = Clock::now();
+        if (i < 200) continue;
+        handoff.Ms.push_back(Ms(t1 - t0));
+        copy.Ms.push_back(Ms(t2 - t1));
+        end.Ms.push_back(Ms(t3 - t2)); // drawing from what was handed over: a cheap hand-off must not make this dearer
+    }
+    std::printf("vertex hand-off of %zu bytes (mesh of %d bytes), write + commit vs memcpy:\n", bytes, Capacity * Stride);
+    handoff.Print();
+    copy.Print();
+    end.Print();
+    gfx.RemoveCamera(cam);
+    gfx.DestroyMesh(mesh);
+}
+#endif
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!Parse(argc, argv, o)) return 2;
+    if (!o.Gl) {
+        Platform::Headless::HeadlessPlatform platform;
+        platform.AudioState.Calls.reserve(4096); // emptied every frame
+        std::printf("headless platform\n");
+        return Run(platform, o, HeadlessKeys{platform}, [&] {
+            platform.EndFrame();
+            platform.AudioState.Calls.clear(); // the recorder's log is not the game's work
+        });
+    }
+#ifdef ORVEX_HARNESS_GL
+    if (o.Startup) return Startup(o);
+    Platform::Sdl::SdlOptions so;
+    so.Offscreen = true;
+    so.Audio = !o.Silent;
+    so.StoreOrg = "orvex-bench";
+    std::string error;
+    auto platform = Platform::Sdl::SdlPlatform::Create(so, &error);
+    if (!platform) {
+        std::fprintf(stderr, "orvex_frame_harness: no GL platform: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("desktop platform: OpenGL %s\n", platform->ContextDescription().c_str());
+    if (o.Handoff) Handoff(platform->Graphics(), *platform);
+    return Run(*platform, o, SdlKeys{}, [&] { platform->EndFrame(); });
+#else
+    std::fprintf(stderr, "orvex_frame_harness: built without the desktop platform\n");
+    return 2;
+#endif
+}
