@@ -22,6 +22,17 @@ constexpr bool CanMap = false; // WebGL 2 has no buffer mapping
 constexpr bool CanMap = true;
 #endif
 
+// Stable and in place: std::stable_sort allocates a buffer on every call, and these lists are short.
+template <class T, class Less>
+void InsertionSort(std::vector<T>& v, Less less) {
+    for (size_t i = 1; i < v.size(); ++i) {
+        const T item = v[i];
+        size_t j = i;
+        for (; j > 0 && less(item, v[j - 1]); --j) v[j] = v[j - 1];
+        v[j] = item;
+    }
+}
+
 GLuint Compile(GLenum stage, const char* prefix, std::string_view body) {
     GLuint s = glCreateShader(stage);
     const char* parts[2] = {prefix, body.data()};
@@ -208,9 +219,8 @@ std::byte* GlGraphics::Map(Mesh& m) {
     return nullptr;
 #else
     glBindBuffer(GL_ARRAY_BUFFER, m.Vbo);
-    // Fresh storage, so the driver need not wait for last frame's draw. The invalidate bit alone should do,
-    // but llvmpipe keeps the old storage then and its next draw from it is markedly slower.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_DRAW);
+    // The invalidate bit lets the driver rename the storage only when last frame's draw still reads it.
+    // Orphaning with glBufferData as well made llvmpipe allocate and page in the whole buffer every frame.
     void* p = glMapBufferRange(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
                                GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
     if (p && reinterpret_cast<uintptr_t>(p) % 16 == 0) return static_cast<std::byte*>(p);
@@ -264,8 +274,8 @@ void GlGraphics::CommitMesh(MeshId id, int vertexCount, int indexCount) {
     }
     if (vertexCount == 0 || lost || !m->Staging) return;
     glBindBuffer(GL_ARRAY_BUFFER, m->Vbo);
-    // Orphan the old storage so the driver need not wait for last frame's draw.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->VertexCapacity) * m->Stride, nullptr, GL_STREAM_DRAW);
+    // Just the bytes used, into the buffer made at creation: orphaning it first allocated and cleared the
+    // whole capacity every frame (a browser zero-fills it). The buffer stays full size, so every index in range.
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexCount) * m->Stride, m->Staging.get());
 }
 
@@ -336,7 +346,7 @@ void GlGraphics::Render() {
     order.assign(cameras.begin(), cameras.end());
     for (const Draw& d : pending)
         if (std::find(order.begin(), order.end(), d.Cam) == order.end()) order.push_back(d.Cam);
-    std::stable_sort(order.begin(), order.end(), [](const Camera* a, const Camera* b) { return a->Depth < b->Depth; });
+    InsertionSort(order, [](const Camera* a, const Camera* b) { return a->Depth < b->Depth; });
     if (order.empty()) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -356,7 +366,7 @@ void GlGraphics::Render() {
         for (const Draw& d : pending)
             if (d.Cam == cam) batch.push_back(d);
         if (batch.empty() || !line.Handle) continue;
-        std::stable_sort(batch.begin(), batch.end(), [](const Draw& a, const Draw& b) { return a.Layer < b.Layer; });
+        InsertionSort(batch, [](const Draw& a, const Draw& b) { return a.Layer < b.Layer; });
         float vp[16];
         ViewProjection(*cam, vp);
         glUseProgram(line.Handle);

@@ -11,9 +11,10 @@
 // RemoveCamera drops the camera's draws of this frame.
 //
 // WriteVertices maps the whole vertex buffer where GL can (desktop GL and GLES),
-// so vertices are written straight into the driver's memory; on WebGL, while the
-// context is lost, or when mapping fails it hands out a CPU staging array owned by
-// the mesh (made once) that CommitMesh uploads. A mesh drawn while its write is
+// invalidating but never re-allocating it, so vertices are written straight into
+// the driver's memory; on WebGL, while the context is lost, or when mapping fails
+// it hands out a CPU staging array owned by the mesh (made once) of which CommitMesh
+// uploads just the vertices used. Vertex buffers keep their full size for good. A mesh drawn while its write is
 // still open draws nothing at Render, and Render ends that write: the storage
 // must be asked for again.
 
