@@ -161,7 +161,7 @@ void GameApp::DebugSpawnAll() {
     for (int i = 0; i < n; ++i) {
         float a = (static_cast<float>(i) * Core::MathX::Pi * 2) / static_cast<float>(n);
         auto kind = static_cast<Game::EnemyKind>(i);
-        Game::Enemy& e = world->Spawn(kind, {12 * std::cos(a), 12 * std::sin(a)}, 0.1f);
+        Game::Enemy& e = world->Spawn(kind, {12 * Core::Cos(a), 12 * Core::Sin(a)}, 0.1f);
         if (kind == Game::EnemyKind::BlackHole) e.Active = true;
     }
 }

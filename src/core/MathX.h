@@ -5,17 +5,21 @@
 #include <cmath>
 
 #include "core/Color.h"
+#include "core/PortableMath.h"
 #include "core/Vector.h"
 
 namespace Orvex::Core::MathX {
 
 inline constexpr float Pi = 3.1415927f;
 
-/// (cos a, sin a).
-inline Vector2 FromAngle(float a) { return {std::cos(a), std::sin(a)}; }
+/// (cos a, sin a), the same bits on every build.
+inline Vector2 FromAngle(float a) {
+    const SineCosine sc = SinCos(a);
+    return {sc.Cos, sc.Sin};
+}
 
-/// atan2(v.y, v.x) in [-pi, pi]; 0 for the zero vector.
-inline float ToAngle(Vector2 v) { return std::atan2(v.y, v.x); }
+/// atan2(v.y, v.x) in [-pi, pi], the same bits on every build; 0 for the zero vector.
+inline float ToAngle(Vector2 v) { return Atan2(v.y, v.x); }
 
 /// `a` turned the short way towards `target` by at most `maxDelta`. The result
 /// is not wrapped; an exactly opposite target is approached counter-clockwise.
@@ -34,7 +38,8 @@ inline float TurnToward(float a, float target, float maxDelta) {
 
 /// `v` rotated counter-clockwise by `a`.
 inline Vector2 Rotate(Vector2 v, float a) {
-    float c = std::cos(a), s = std::sin(a);
+    const SineCosine sc = SinCos(a);
+    const float c = sc.Cos, s = sc.Sin;
     return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 

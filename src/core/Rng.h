@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/PortableMath.h"
 #include "core/Vector.h"
 
 namespace Orvex::Core {
@@ -51,15 +52,15 @@ public:
 
     /// 1 step.
     Vector2 OnUnitCircle() {
-        float a = Angle();
-        return {std::cos(a), std::sin(a)};
+        const SineCosine sc = SinCos(Angle());
+        return {sc.Cos, sc.Sin};
     }
 
     /// 2 steps, radius first, angle second; uniform over the disc.
     Vector2 InsideUnitCircle() {
         float r = std::sqrt(Value());
-        float a = Angle();
-        return {r * std::cos(a), r * std::sin(a)};
+        const SineCosine sc = SinCos(Angle());
+        return {r * sc.Cos, r * sc.Sin};
     }
 
     uint32_t State() const { return state; }

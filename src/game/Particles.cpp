@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/PortableMath.h"
 #include "game/World.h"
 
 namespace Orvex::Game {
@@ -34,7 +35,7 @@ void Particles::Burst(Vector2 pos, Color color, int n, float speed, float life, 
         float a = rng.Angle();
         float s = (0.25f + 0.75f * u1 * u2 + 0.25f * u3) * speed;
         float w = rng.Value();
-        Add(pos, Vector2{std::cos(a), std::sin(a)} * s, color, (0.6f + 0.5f * w) * life, width, 0.96f);
+        Add(pos, Vector2{Core::Cos(a), Core::Sin(a)} * s, color, (0.6f + 0.5f * w) * life, width, 0.96f);
     }
 }
 
@@ -48,7 +49,7 @@ void Particles::Burst(Vector2 pos, Color a, Color b, int n, float speed, float l
         float s = (0.2f + 0.8f * u1 * u2 + 0.2f * u3) * speed;
         Color c = a + (b - a) * t;
         float w = rng.Value();
-        Add(pos, Vector2{std::cos(angle), std::sin(angle)} * s, c, (0.6f + 0.5f * w) * life, width, 0.96f);
+        Add(pos, Vector2{Core::Cos(angle), Core::Sin(angle)} * s, c, (0.6f + 0.5f * w) * life, width, 0.96f);
     }
 }
 
@@ -69,7 +70,7 @@ void Particles::Update(float dt, Core::Rect bounds, const World* world) {
     float xMin = bounds.XMin(), xMax = bounds.XMax(), yMin = bounds.YMin(), yMax = bounds.YMax();
     float dragPower = dt * 60.0f;
     // Sparks come in bursts sharing one drag, so the last power is nearly always reusable.
-    float lastDrag = 1.0f, lastK = std::pow(1.0f, dragPower);
+    float lastDrag = 1.0f, lastK = Core::Pow(1.0f, dragPower);
     int i = 0;
     while (i < count) {
         P& p = items[static_cast<size_t>(i)];
@@ -83,7 +84,7 @@ void Particles::Update(float dt, Core::Rect bounds, const World* world) {
         if (world) v += world->GravityAt(p.pos) * dt * 1.2f;
         if (p.drag != lastDrag) {
             lastDrag = p.drag;
-            lastK = std::pow(lastDrag, dragPower);
+            lastK = Core::Pow(lastDrag, dragPower);
         }
         float k = lastK;
         p.vel = v * k;

@@ -4,6 +4,7 @@
 
 #include "core/MathX.h"
 #include "core/Noise.h"
+#include "core/PortableMath.h"
 #include "game/Lanes.h"
 #include "game/Palette.h"
 #include "game/Particles.h"
@@ -21,7 +22,7 @@ constexpr float GravityReach = 22.0f;
 constexpr int BurstAt = 14;
 constexpr int ProtosPerBurst = 10;
 
-float ClampedRate(float rate, float dt) { return std::clamp(1.0f - std::exp(-rate * dt), 0.0f, 1.0f); }
+float ClampedRate(float rate, float dt) { return std::clamp(1.0f - Core::Exp(-rate * dt), 0.0f, 1.0f); }
 } // namespace
 
 void World::UpdateEnemies(float dt) {
@@ -62,7 +63,7 @@ void World::UpdateChaser(Enemy& e, float dt, float accel, float maxSpeed) {
     e.Vel = e.Vel + (Target() - e.Pos).Normalized() * accel * dt;
     if (e.Vel.SqrMagnitude() > maxSpeed * maxSpeed) e.Vel = e.Vel.Normalized() * maxSpeed;
     // Damping after the limit: a chaser settles just below its top speed.
-    e.Vel = e.Vel * std::pow(0.985f, dt * 60.0f);
+    e.Vel = e.Vel * Core::Pow(0.985f, dt * 60.0f);
 }
 
 void World::UpdateWanderer(Enemy& e, float dt) {
@@ -97,7 +98,7 @@ void World::UpdateSquare(Enemy& e, float dt) {
 void World::UpdateMini(Enemy& e, float dt) {
     const Vector2 n = (Target() - e.Pos).Normalized();
     const Vector2 perp{-n.y, n.x};
-    const float w = std::sin(e.Age * 4.0f + e.Phase);
+    const float w = Core::Sin(e.Age * 4.0f + e.Phase);
     e.Vel = e.Vel + (n * 0.8f + perp * w * 1.4f) * 40.0f * dt;
     if (e.Vel.SqrMagnitude() > 144) e.Vel = e.Vel.Normalized() * 12.0f;
     e.Angle = e.Angle + 6.0f * dt;
@@ -105,7 +106,7 @@ void World::UpdateMini(Enemy& e, float dt) {
 
 void World::UpdateSnake(Enemy& e, float dt) {
     const float a = MathX::ToAngle(Target() - e.Pos);
-    const float w = std::sin(e.Age * 3.2f + e.Phase);
+    const float w = Core::Sin(e.Age * 3.2f + e.Phase);
     e.Angle = MathX::TurnToward(e.Angle, a + w * 1.1f, 2.8f * dt);
     e.Vel = MathX::FromAngle(e.Angle) * 10.0f;
     if (!e.Tail) return;
@@ -136,7 +137,7 @@ void World::UpdateMayfly(Enemy& e, float dt) {
 }
 
 void World::UpdateBlackHole(Enemy& e, float dt) {
-    e.Vel = e.Vel * std::pow(0.97f, dt * 60.0f);
+    e.Vel = e.Vel * Core::Pow(0.97f, dt * 60.0f);
     if (!e.Active) {
         // Asleep: creeps towards the ship, pulls and swallows nothing.
         e.Vel = e.Vel + (Target() - e.Pos).Normalized() * 1.2f * dt;
@@ -144,7 +145,7 @@ void World::UpdateBlackHole(Enemy& e, float dt) {
     }
 
     if (Grid) {
-        const float force = (std::sin(e.Age * 9.0f) * 0.08f + 1.0f) * 2.2f *
+        const float force = (Core::Sin(e.Age * 9.0f) * 0.08f + 1.0f) * 2.2f *
                             (static_cast<float>(e.Absorbed) * 0.06f + 1.0f);
         Grid->ImplosiveForce(force, e.Pos, 16);
     }

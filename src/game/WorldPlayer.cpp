@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/MathX.h"
+#include "core/PortableMath.h"
 #include "game/Palette.h"
 #include "game/Particles.h"
 #include "game/SpringGrid.h"
@@ -30,7 +31,7 @@ void World::UpdatePlayer(float dt, const Controls& input) {
     Vector2 m = input.Move;
     if (m.SqrMagnitude() > 1) m = m / m.Magnitude();
 
-    const float k = std::clamp(1.0f - std::exp(-Response * dt), 0.0f, 1.0f);
+    const float k = std::clamp(1.0f - Core::Exp(-Response * dt), 0.0f, 1.0f);
     PlayerVel = PlayerVel + (m * TopSpeed - PlayerVel) * k;
 
     // The field moves the ship directly and never enters its velocity.

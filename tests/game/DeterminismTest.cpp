@@ -58,8 +58,8 @@ TEST(Determinism, PinnedStateAfterAScriptedGame) {
     for (int i = 0; i < 60 * 180; ++i) Play(w, i);
     // Pinned on purpose: any change to the simulation's results shows up here. When a change is
     // meant to alter results, update the value deliberately and say so in the change.
-    // (Depends on the platform's libm for sin/cos/atan2/exp.)
-    EXPECT_EQ(w.StateHash(), 12897602040176422917ull) << w.StateHash();
+    // The same on every build (tests/crossbuild/run.sh checks the wasm build against it).
+    EXPECT_EQ(w.StateHash(), 3229642706709437046ull) << w.StateHash();
 }
 
 TEST(Determinism, ParticleOnlyDrawsHappenOnlyWithAPool) {

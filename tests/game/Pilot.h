@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "core/PortableMath.h"
 #include "game/World.h"
 
 namespace Orvex::Game::Testing {
@@ -14,7 +15,7 @@ inline constexpr float PilotStep = 1.0f / 60.0f;
 inline Controls Pilot(const World& w, int step) {
     const float t = static_cast<float>(step) * PilotStep;
     Controls c;
-    c.Move = {std::cos(t * 0.7f), std::sin(t * 1.1f)};
+    c.Move = {Core::Cos(t * 0.7f), Core::Sin(t * 1.1f)}; // portable: the same script on every build
     const Enemy* nearest = nullptr;
     float best = 1e9f;
     for (const Enemy* e : w.Enemies) {

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the scripted game natively and as wasm for node (core and game only), runs both and
+# fails unless they print the same StateHash at every simulated second.
+# Usage: tests/crossbuild/run.sh [SECONDS]   (default 360; at least 300 for the CI check)
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+seconds="${1:-360}"
+jobs="${ORVEX_JOBS:-$(nproc)}"
+build="$root/build-crossbuild"
+
+. "$root/scripts/lib/setup.sh"
+orvex_install cmake make g++ emscripten nodejs
+
+# Debian's Emscripten: JS optimiser modules through NODE_PATH, its own frozen cache.
+export NODE_PATH=/usr/share/nodejs
+unset EM_CACHE
+lean=(-DCMAKE_BUILD_TYPE=Release -DORVEX_DESKTOP=OFF -DORVEX_TESTS=OFF -DORVEX_BENCH=OFF)
+
+cmake -S "$root" -B "$build/native" "${lean[@]}" -DORVEX_WERROR=ON >/dev/null
+cmake --build "$build/native" --target orvex_crossbuild_game -j"$jobs"
+emcmake cmake -S "$root" -B "$build/wasm" "${lean[@]}" >/dev/null
+cmake --build "$build/wasm" --target orvex_crossbuild_game -j"$jobs"
+
+native_out="$build/native.txt"
+wasm_out="$build/wasm.txt"
+"$build/native/tests/crossbuild/orvex_crossbuild_game" "$seconds" >"$native_out"
+# Emscripten 3.1.6 output under node 20 fails to load its wasm with node's fetch.
+node --no-experimental-fetch "$build/wasm/tests/crossbuild/orvex_crossbuild_game.js" "$seconds" >"$wasm_out"
+
+tail -n 1 "$native_out"
+if ! cmp -s "$native_out" "$wasm_out"; then
+  first="$(diff "$native_out" "$wasm_out" | grep -m 1 '^<' || true)"
+  echo "crossbuild: native and wasm part at ${first#< }" >&2
+  diff "$native_out" "$wasm_out" | head -n 6 >&2
+  exit 1
+fi
+# The wasm build must also reproduce the hash pinned in the native determinism test.
+pinned="$(grep -o 'StateHash(), [0-9]*ull' "$root/tests/game/DeterminismTest.cpp" | grep -o '[0-9]\+' || true)"
+if [ "$(grep '^pinned=' "$wasm_out")" != "pinned=$pinned" ]; then
+  echo "crossbuild: wasm $(grep '^pinned=' "$wasm_out"), tests/game/DeterminismTest.cpp pins '$pinned'" >&2
+  exit 1
+fi
+lines="$(grep -c '^t=' "$native_out")"
+echo "crossbuild: native and wasm agree at all $lines seconds"
