@@ -76,7 +76,7 @@ void BM_Particles5000UpdateAndDraw(benchmark::State& state) {
     BatchHost host;
     const Core::Rect view{-47, -36, 94, 72};
     for (auto _ : state) {
-        pool.Update(1.0f / 60.0f, Game::World::Arena, &world);
+        pool.Update(1.0f / 60.0f, Game::World::Arena, world.Gravity());
         host.Batch.Clear();
         pool.Draw(host.Batch, view);
     }

@@ -70,12 +70,13 @@ void GameApp::Start() {
     gfx.AddCamera(worldCam);
     gfx.AddCamera(hudCam);
 
-    worldBatch = std::make_unique<Render::LineBatch>(gfx, material, mobile ? 22000 : 34000);
-    hudBatch = std::make_unique<Render::LineBatch>(gfx, material, 8000);
+    worldBatch = std::make_unique<Render::LineBatch>(
+        gfx, material, mobile ? MobileWorldLines : Render::WorldRenderer::BatchLines);
+    hudBatch = std::make_unique<Render::LineBatch>(gfx, material, HudLines);
 
     uint32_t t = system.Ticks();
     particleRng = std::make_unique<Core::Rng>(t | 1u);
-    grid = std::make_unique<Game::SpringGrid>(Vector2(-45, -34), Vector2(45, 34), 1.5f);
+    grid = std::make_unique<Game::SpringGrid>(Game::World::Arena.Min(), Game::World::Arena.Max(), 1.5f);
     particles = std::make_unique<Game::Particles>(mobile ? 2500 : 5000, *particleRng);
     uint32_t t2 = system.Ticks();
     world = std::make_unique<Game::World>(t2 * 2654435761u, grid.get(), particles.get());
@@ -128,7 +129,8 @@ void GameApp::Flash(std::string_view text) {
 void GameApp::SetState(State s) {
     state = s;
     stateTime = 0;
-    audioMgr->SetMusicVolume(s == State::Paused ? 0.15f : 0.42f);
+    audioMgr->SetMusicVolume(s == State::Paused ? Audio::AudioManager::PausedMusicVolume
+                                                : Audio::AudioManager::MusicVolume);
 }
 
 void GameApp::EnterTitle() {
@@ -250,10 +252,12 @@ void GameApp::UpdatePaused() {
     if (stateTime < 0.2f) return;
     if (input->TapPosition && input->Scheme == Input::Scheme::Touch) {
         Vector2 h = ScreenToHud(*input->TapPosition);
-        if (h.y > -26 && h.y < -8 && std::abs(h.x) < 30) {
+        // Both buttons sit in one row: its left half resumes, its right half quits; above the row resumes.
+        const float top = QuitBox.YMax() + TapSlack;
+        if (h.y > QuitBox.YMin() - TapSlack && h.y < top && std::abs(h.x) < QuitBox.XMax() + TapSlack) {
             if (h.x > 0) QuitToTitle();
             else SetState(State::Playing);
-        } else if (h.y >= -8) {
+        } else if (h.y >= top) {
             SetState(State::Playing);
         }
         return;
@@ -302,8 +306,9 @@ void GameApp::UpdateView(float dt) {
         case State::Title: target = {12 * std::sin(0.1f * time), 8 * std::sin(0.13f * time)}; break;
         case State::GameOver: target = {}; break;
     }
-    float cx = std::max(0.0f, 48 - hh * r);
-    float cy = std::max(0.0f, 37 - hh);
+    // The camera may show up to 3 units past the arena's walls.
+    float cx = std::max(0.0f, Game::World::Arena.XMax() + 3 - hh * r);
+    float cy = std::max(0.0f, Game::World::Arena.YMax() + 3 - hh);
     target = {std::clamp(target.x, -cx, cx), std::clamp(target.y, -cy, cy)};
     float k = std::clamp(1 - std::exp(-5 * std::min(dt, MaxFrameTime)), 0.0f, 1.0f);
     camPos = camPos + (target - camPos) * k;

@@ -48,6 +48,18 @@ public:
     /// Flashed the first time a score cannot be saved.
     static constexpr std::string_view SaveFailedMessage = "SCORES NOT SAVED";
 
+    /// World lines per frame on a phone, which keeps half the sparks (2500): the worst arena with
+    /// them, every line of it in view, draws about 11,500, so this leaves a third more.
+    static constexpr int MobileWorldLines = 16000;
+    /// HUD lines per frame: the fullest screen (the title on a wide screen, ten scores saved)
+    /// draws about 460; text is the bulk, so four times that leaves room for longer texts.
+    static constexpr int HudLines = 2000;
+
+    /// The pause screen's two touch buttons, HUD units; a tap within TapSlack of them counts.
+    static constexpr Core::Rect ResumeBox = Core::Rect::MinMax({-28, -24}, {-2, -10});
+    static constexpr Core::Rect QuitBox = Core::Rect::MinMax({2, -24}, {28, -10});
+    static constexpr float TapSlack = 2;
+
     /// Builds everything in start-up order and enters the title. `platform` must outlive the app.
     explicit GameApp(Platform::IPlatform& platform);
     ~GameApp();

@@ -178,12 +178,14 @@ void GameApp::DrawPaused() {
     switch (input->Scheme) {
         case Scheme::Gamepad: Text("START RESUME     B QUIT", 0, -8, 2.6f, Palette::HudDim, 0.5f); break;
         case Scheme::KeyboardMouse: Text("ESC RESUME     Q QUIT", 0, -8, 2.6f, Palette::HudDim, 0.5f); break;
-        case Scheme::Touch:
-            hudBatch->Rect({-28, -24}, {-2, -10}, Palette::Weaver * 0.7f, 0.25f);
-            Text("RESUME", -15, -18.5f, 3, Palette::Weaver, 0.5f);
-            hudBatch->Rect({2, -24}, {28, -10}, Palette::BlackHole * 0.7f, 0.25f);
-            Text("QUIT", 15, -18.5f, 3, Palette::BlackHole, 0.5f);
+        case Scheme::Touch: {
+            const float y = ResumeBox.Center().y - 1.5f;  // the 3-unit labels centred in their boxes
+            hudBatch->Rect(ResumeBox.Min(), ResumeBox.Max(), Palette::Weaver * 0.7f, 0.25f);
+            Text("RESUME", ResumeBox.Center().x, y, 3, Palette::Weaver, 0.5f);
+            hudBatch->Rect(QuitBox.Min(), QuitBox.Max(), Palette::BlackHole * 0.7f, 0.25f);
+            Text("QUIT", QuitBox.Center().x, y, 3, Palette::BlackHole, 0.5f);
             break;
+        }
     }
 }
 

@@ -29,7 +29,9 @@ namespace Orvex::Audio {
 class AudioManager {
 public:
     static constexpr int VoiceCount = 24;
+    /// The music voice's volume in play and on the title, and while a game is paused.
     static constexpr float MusicVolume = 0.42f;
+    static constexpr float PausedMusicVolume = 0.15f;
 
     enum class BankBuild { Now, Background };
 
@@ -56,7 +58,7 @@ public:
 
     /// Remembers the wish; once the music exists, starts it (if stopped) or stops it (if playing).
     void PlayMusic(bool on);
-    /// The music voice's own volume, 0..1 (0.42 at start).
+    /// The music voice's own volume, 0..1 (MusicVolume at start).
     void SetMusicVolume(float volume);
     /// Once per frame: glides the hum towards 0.5 * level (level clamped to 0..1) by at most
     /// 1.5 per second of the last frame; starts it above 0.001, stops it at or below.

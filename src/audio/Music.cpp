@@ -26,10 +26,6 @@ void Fade(std::span<float> buf) {
 
 float Midi(int note) { return Synth::Midi(static_cast<float>(note)); }
 
-Synth::Layer Noise(float start, float length, float volume, float attack, float decay, float c0, float c1) {
-    return {W::Noise, start, length, 1, 1, volume, attack, decay, 0, 0, 0.5f, c0, c1};
-}
-
 } // namespace
 
 void Music::BarLayers(int a, Bar& out) {
@@ -45,34 +41,41 @@ void Music::BarLayers(int a, Bar& out) {
 
     for (int k = 0; k < 4; ++k) {
         const float t = c + beat * static_cast<float>(k);
-        add({W::Sine, t, 0.28f, 150, 42, 1.1f, 0.001f, 0.16f, 0, 0, 0.5f, 0, 0});
-        if (full) add(Noise(t + 0.5f * beat, 0.09f, 0.18f, 0.001f, 0.06f, 9000, 7000));
-        if (full && (k == 1 || k == 3)) add(Noise(t, 0.16f, 0.3f, 0.002f, 0.08f, 3000, 1500));
+        add({.Shape = W::Sine, .Start = t, .Length = 0.28f, .F0 = 150, .F1 = 42, .Volume = 1.1f, .Attack = 0.001f,
+             .Decay = 0.16f});
+        if (full) add({.Shape = W::Noise, .Start = t + 0.5f * beat, .Length = 0.09f, .Volume = 0.18f,
+                       .Attack = 0.001f, .Decay = 0.06f, .Cutoff0 = 9000, .Cutoff1 = 7000});
+        if (full && (k == 1 || k == 3)) add({.Shape = W::Noise, .Start = t, .Length = 0.16f, .Volume = 0.3f,
+                                             .Attack = 0.002f, .Decay = 0.08f, .Cutoff0 = 3000, .Cutoff1 = 1500});
     }
     for (int i = 0; i < 16; ++i) {
         const float u = c + sixteenth * static_cast<float>(i);
-        add(Noise(u, 0.03f, i % 2 == 0 ? 0.05f : 0.09f, 0.0005f, 0.02f, 10000, 9000));
+        add({.Shape = W::Noise, .Start = u, .Length = 0.03f, .Volume = i % 2 == 0 ? 0.05f : 0.09f,
+             .Attack = 0.0005f, .Decay = 0.02f, .Cutoff0 = 10000, .Cutoff1 = 9000});
         if (!full && i % 4 != 0) continue;
         const float bass = Midi(Roots[h] + BassPattern[i] - 12);
-        add({W::Saw, u, 0.95f * sixteenth, bass, bass, 0.35f, 0.002f, 0.12f, 0, 0, 0.5f, 1400, 300});
+        add({.Shape = W::Saw, .Start = u, .Length = 0.95f * sixteenth, .F0 = bass, .F1 = bass, .Volume = 0.35f,
+             .Attack = 0.002f, .Decay = 0.12f, .Cutoff0 = 1400, .Cutoff1 = 300});
         if (full) {
             const float arp = Midi(Chords[h][ArpPattern[i]] + 12);
-            add({W::Square, u, 0.9f * sixteenth, arp, arp, late ? 0.12f : 0.08f, 0.002f, 0.08f, 0, 0, 0.25f,
-                 late ? 4000.0f : 2200.0f, 1200});
+            add({.Shape = W::Square, .Start = u, .Length = 0.9f * sixteenth, .F0 = arp, .F1 = arp,
+                 .Volume = late ? 0.12f : 0.08f, .Attack = 0.002f, .Decay = 0.08f, .Duty = 0.25f,
+                 .Cutoff0 = late ? 4000.0f : 2200.0f, .Cutoff1 = 1200});
         }
     }
     for (int n : Chords[h]) {
         // Two slightly detuned saws beat slowly against each other.
         for (float detune : {0.997f, 1.003f}) {
             const float f = Midi(n) * detune;
-            add({W::Saw, c, bar, f, f, 0.05f, 0.3f, 2 * bar, 0, 0, 0.5f, 900, 1500});
+            add({.Shape = W::Saw, .Start = c, .Length = bar, .F0 = f, .F1 = f, .Volume = 0.05f, .Attack = 0.3f,
+                 .Decay = 2 * bar, .Cutoff0 = 900, .Cutoff1 = 1500});
         }
     }
     if (late) {
         for (int j = 0; j < 4; ++j) {
             const float f = Midi(Melody[(j + 4 * a) % 8]);
-            add({W::Triangle, c + beat * static_cast<float>(j), 0.9f * beat, f, f, 0.12f, 0.01f, beat, 5, 0.006f,
-                 0.5f, 0, 0});
+            add({.Shape = W::Triangle, .Start = c + beat * static_cast<float>(j), .Length = 0.9f * beat, .F0 = f,
+                 .F1 = f, .Volume = 0.12f, .Attack = 0.01f, .Decay = beat, .VibratoHz = 5, .VibratoDepth = 0.006f});
         }
     }
 }

@@ -8,7 +8,6 @@ namespace Orvex::Audio {
 namespace {
 
 constexpr float Rate = static_cast<float>(Synth::SampleRate);
-constexpr float TwoPi = 6.28318530717958647692f;
 
 // Evaluated in double and rounded once, so results do not depend on the float
 // variants of the maths library.

@@ -12,11 +12,15 @@
 #include <span>
 #include <vector>
 
+#include "core/MathX.h"
+
 namespace Orvex::Audio {
 
 class Synth {
 public:
     static constexpr int SampleRate = 22050;
+    /// One turn in radians, for phases in cycles.
+    static constexpr float TwoPi = 2 * Core::MathX::Pi;
     static constexpr uint32_t NoiseSeed = 22222;
     /// Samples at the end of every tone that fade linearly towards zero.
     static constexpr int EndFade = 87;

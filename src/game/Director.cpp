@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/MathX.h"
+#include "game/EnemyKinds.h"
 #include "game/World.h"
 
 namespace Orvex::Game {
@@ -16,7 +17,7 @@ namespace {
 constexpr float Never = std::numeric_limits<float>::max();
 constexpr int EnemyCap = 260;
 constexpr int DemoCap = 27;
-constexpr float SpawnTime = 0.9f;
+constexpr float SpawnTime = DirectedSpawnSeconds;
 constexpr float SafeDistanceSq = 196.0f;
 
 int Floor(float x) { return static_cast<int>(x); }
@@ -69,8 +70,8 @@ void Director::Update(float dt) {
                 Swarm(EnemyKind::Mayfly, p, c);
                 continue;
             }
-            if (k == EnemyKind::BlackHole && world.CountOf(EnemyKind::BlackHole) >= 4) k = EnemyKind::Weaver;
-            if (k == EnemyKind::Snake && world.CountOf(EnemyKind::Snake) >= 6) k = EnemyKind::Grunt;
+            const EnemyInfo& info = KindInfo(k);
+            if (info.SingleCap > 0 && world.CountOf(k) >= info.SingleCap) k = info.OverCap;
             SpawnOne(k, RandomSafePoint());
         }
     }
@@ -83,32 +84,14 @@ void Director::Update(float dt) {
 }
 
 float Director::UnlockTime(EnemyKind k) {
-    switch (k) {
-        case EnemyKind::Wanderer: return 0;
-        case EnemyKind::Grunt: return 5;
-        case EnemyKind::Weaver: return 28;
-        case EnemyKind::Square: return 45;
-        case EnemyKind::Snake: return 85;
-        case EnemyKind::BlackHole: return 65;
-        case EnemyKind::Repulsar: return 105;
-        case EnemyKind::Mayfly: return 125;
-        default: return Never;
-    }
+    const EnemyInfo* info = FindKind(k);
+    return info && info->Weight ? info->UnlockTime : Never;
 }
 
 float Director::Weight(EnemyKind k, float t) {
-    if (t < UnlockTime(k)) return 0;
-    switch (k) {
-        case EnemyKind::Wanderer: return 10.0f - 7.0f * std::clamp(t / 120.0f, 0.0f, 1.0f);
-        case EnemyKind::Grunt: return 8;
-        case EnemyKind::Weaver: return std::min(2.0f + (t - 28.0f) / 15.0f, 6.0f);
-        case EnemyKind::Square: return std::min(1.5f + (t - 45.0f) / 20.0f, 4.0f);
-        case EnemyKind::Snake: return 1.4f;
-        case EnemyKind::BlackHole: return 0.7f;
-        case EnemyKind::Repulsar: return 1.6f;
-        case EnemyKind::Mayfly: return 0.8f;
-        default: return 0;
-    }
+    const EnemyInfo* info = FindKind(k);
+    if (!info || !info->Weight || t < info->UnlockTime) return 0;
+    return info->Weight(t);
 }
 
 EnemyKind Director::PickKind() {
@@ -230,19 +213,8 @@ void Director::Swarm(EnemyKind kind, Vector2 center, int n) {
 }
 
 void Director::Announce(EnemyKind kind) {
-    Sfx s;
-    switch (kind) {
-        case EnemyKind::Wanderer: s = Sfx::SpawnWanderer; break;
-        case EnemyKind::Grunt: s = Sfx::SpawnGrunt; break;
-        case EnemyKind::Weaver: s = Sfx::SpawnWeaver; break;
-        case EnemyKind::Square: s = Sfx::SpawnSquare; break;
-        case EnemyKind::Snake: s = Sfx::SpawnSnake; break;
-        case EnemyKind::BlackHole: s = Sfx::SpawnBlackHole; break;
-        case EnemyKind::Repulsar: s = Sfx::SpawnRepulsar; break;
-        case EnemyKind::Mayfly: s = Sfx::SpawnMayfly; break;
-        default: return;
-    }
-    if (world.OnSound) world.OnSound(s, world.PlayerPos);
+    const EnemyInfo* info = FindKind(kind);
+    if (info && info->SpawnSound && world.OnSound) world.OnSound(*info->SpawnSound, world.PlayerPos);
 }
 
 Vector2 Director::RandomPoint(float margin) {

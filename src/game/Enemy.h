@@ -34,9 +34,9 @@ public:
     /// True while the spawn-in runs (SpawnLeft > 0).
     bool Spawning() const { return SpawnLeft > 0; }
 
-    /// Collision radius at spawn for a kind; 1.0 for a value outside the ten kinds.
+    /// Collision radius at spawn for a kind (its EnemyKinds row); 1.0 for a value outside the ten kinds.
     static float RadiusFor(EnemyKind k);
-    /// Hit points at spawn: 18 for a black hole, 1 for everything else.
+    /// Hit points at spawn (18 for a black hole); 1 for a value outside the ten kinds.
     static int HpFor(EnemyKind k);
 };
 

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "core/PortableMath.h"
-#include "game/World.h"
 
 namespace Orvex::Game {
 
@@ -66,7 +65,7 @@ inline void Bounce(float& pos, float& vel, float lo, float hi) {
 }
 } // namespace
 
-void Particles::Update(float dt, Core::Rect bounds, const World* world) {
+void Particles::Update(float dt, Core::Rect bounds, const GravityField* gravity) {
     float xMin = bounds.XMin(), xMax = bounds.XMax(), yMin = bounds.YMin(), yMax = bounds.YMax();
     float dragPower = dt * 60.0f;
     // Sparks come in bursts sharing one drag, so the last power is nearly always reusable.
@@ -81,7 +80,7 @@ void Particles::Update(float dt, Core::Rect bounds, const World* world) {
             continue;  // the moved-in particle is aged in this same pass
         }
         Vector2 v = p.vel;
-        if (world) v += world->GravityAt(p.pos) * dt * 1.2f;
+        if (gravity) v += gravity->At(p.pos) * dt * 1.2f;
         if (p.drag != lastDrag) {
             lastDrag = p.drag;
             lastK = Core::Pow(lastDrag, dragPower);

@@ -9,14 +9,13 @@
 #include "core/Rect.h"
 #include "core/Rng.h"
 #include "core/Vector.h"
+#include "game/Gravity.h"
 
 namespace Orvex::Render {
 class LineBatch;
 }
 
 namespace Orvex::Game {
-
-class World;
 
 class Particles {
 public:
@@ -44,10 +43,10 @@ public:
     /// `n` particles at 0.2..1.2 x `speed`, each coloured between `a` and `b`; 6 draws each.
     void Burst(Core::Vector2 pos, Core::Color a, Core::Color b, int n, float speed, float life, float width);
 
-    /// Ages, moves and bounces every particle inside `bounds`; `world` (may be null) bends them by its gravity.
-    void Update(float dt, Core::Rect bounds, const World* world);
-    /// The same with the world's gravity.
-    void Update(float dt, Core::Rect bounds, const World& world) { Update(dt, bounds, &world); }
+    /// Ages, moves and bounces every particle inside `bounds`; `gravity` (may be null) bends them.
+    void Update(float dt, Core::Rect bounds, const GravityField* gravity);
+    /// The same, bent by `gravity`.
+    void Update(float dt, Core::Rect bounds, const GravityField& gravity) { Update(dt, bounds, &gravity); }
 
     /// One capped streak per particle inside `view` (min edges inclusive, max edges exclusive).
     void Draw(Render::LineBatch& batch, Core::Rect view) const;

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "game/EnemyKinds.h"
+
 namespace Orvex::Game {
 
 WeaponKind Tuning::WeaponForScore(int64_t score) {
@@ -17,19 +19,8 @@ WeaponKind Tuning::WeaponForScore(int64_t score) {
 }
 
 int Tuning::Points(EnemyKind k) {
-    switch (k) {
-        case EnemyKind::Wanderer: return 25;
-        case EnemyKind::Grunt: return 50;
-        case EnemyKind::Weaver: return 100;
-        case EnemyKind::Square: return 100;
-        case EnemyKind::MiniSquare: return 50;
-        case EnemyKind::Snake: return 150;
-        case EnemyKind::BlackHole: return 150;
-        case EnemyKind::Repulsar: return 150;
-        case EnemyKind::Mayfly: return 50;
-        case EnemyKind::Proto: return 50;
-    }
-    return 0;
+    const EnemyInfo* info = FindKind(k);
+    return info ? info->Points : 0;
 }
 
 int Tuning::MultiplierForKills(int kills) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/MathX.h"
+#include "game/EnemyKinds.h"
 #include "game/Particles.h"
 #include "game/SpringGrid.h"
 #include "game/Tuning.h"
@@ -102,7 +103,7 @@ void World::Update(float dt, const Controls& input) {
     RemoveDead();
 
     if (Grid) Grid->Update(dt);
-    if (Particles) Particles->Update(dt, Arena, this);
+    if (Particles) Particles->Update(dt, Arena, Gravity());
 }
 
 Enemy* World::NewEnemy() {
@@ -155,15 +156,11 @@ Enemy& World::Spawn(EnemyKind kind, Vector2 pos, float spawnTime) {
     e.Absorbed = 0;
     e.HitFlash = 0;
     e.Hp = Enemy::HpFor(kind);
-    switch (kind) {
-        case EnemyKind::Wanderer:
-        case EnemyKind::MiniSquare:
-        case EnemyKind::Mayfly: e.Vel = Rng.OnUnitCircle() * 4.0f; break;
-        case EnemyKind::Snake:
-            if (!e.Tail) e.Tail.emplace();
-            e.Tail->fill(e.Pos);
-            break;
-        default: break;
+    const EnemyInfo* info = FindKind(kind);
+    if (info && info->SpawnDrift > 0) e.Vel = Rng.OnUnitCircle() * info->SpawnDrift;
+    if (kind == EnemyKind::Snake) {
+        if (!e.Tail) e.Tail.emplace();
+        e.Tail->fill(e.Pos);
     }
     spawnQueue.push_back(&e);
     return e;

@@ -23,6 +23,7 @@
 #include "game/Director.h"
 #include "game/Enemy.h"
 #include "game/EnemyKind.h"
+#include "game/Gravity.h"
 #include "game/Sfx.h"
 #include "game/WeaponKind.h"
 
@@ -30,6 +31,7 @@ namespace Orvex::Game {
 
 class SpringGrid;
 class Particles;
+struct EnemyInfo;
 
 class World {
 public:
@@ -45,6 +47,8 @@ public:
 
     /// The arena: x -45..45, y -34..34.
     static constexpr Core::Rect Arena{-45.0f, -34.0f, 90.0f, 68.0f};
+    /// Seconds the bomb's flash and shock wave last.
+    static constexpr float BombFlashSeconds = 1.1f;
 
     /// A world drawing from Rng(seed); `grid` and `particles` may be null and must outlive the world.
     World(uint32_t seed, Game::SpringGrid* grid, Game::Particles* particles);
@@ -65,8 +69,10 @@ public:
     static Core::Vector2 ClampToArena(Core::Vector2 p, float margin);
     /// The weapon the score selects.
     WeaponKind Weapon() const;
+    /// The pull of the black holes in play; valid until Enemies next changes.
+    GravityField Gravity() const { return GravityField{blackHoles}; }
     /// Pull of the active black holes in play at `p`, units per second squared.
-    Core::Vector2 GravityAt(Core::Vector2 p) const;
+    Core::Vector2 GravityAt(Core::Vector2 p) const { return Gravity().At(p); }
     /// Kills `e` (no-op if already dead): explosion, sound, offspring, and score when `withScore`.
     void KillEnemy(Enemy& e, bool withScore);
     /// Adds `basePoints` x Multiplier (nothing in the demo) and awards lives and bombs passed.
@@ -100,7 +106,7 @@ public:
     bool Demo = false;
     bool Freeze = false;  ///< showcase mode, set by the application: enemies still, Director resting, ship unhittable
     float PlayTime = 0;   ///< seconds of the ship in play this game
-    float BombFlash = 0;  ///< seconds of bomb flash left, from 1.1
+    float BombFlash = 0;  ///< seconds of bomb flash left, from BombFlashSeconds
     Core::Vector2 BombOrigin;
 
 private:
@@ -121,6 +127,8 @@ private:
     // Enemies (WorldEnemies.cpp).
     void UpdateEnemies(float dt);
     void UpdateChaser(Enemy& e, float dt, float accel, float maxSpeed);
+    void UpdateChaser(Enemy& e, float dt, const EnemyInfo& kind);
+    void UpdateGrunt(Enemy& e, float dt);
     void UpdateWanderer(Enemy& e, float dt);
     void UpdateWeaver(Enemy& e, float dt);
     void UpdateSquare(Enemy& e, float dt);
@@ -149,7 +157,7 @@ private:
     std::vector<std::unique_ptr<Enemy>> owned;
     std::vector<Enemy*> spare;
     // Black holes of Enemies in list order, rebuilt whenever Enemies changes, so
-    // GravityAt does not walk every enemy.
+    // gravity does not walk every enemy.
     std::vector<const Enemy*> blackHoles;
     // Scratch of the separation pass: the enemies taking part, their positions and radii.
     std::vector<Enemy*> sepEnemies;

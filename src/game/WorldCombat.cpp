@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "core/MathX.h"
-#include "game/Lanes.h"
+#include "core/Lanes.h"
+#include "game/EnemyKinds.h"
 #include "game/Palette.h"
 #include "game/Particles.h"
 #include "game/SpringGrid.h"
@@ -15,6 +16,7 @@ namespace Orvex::Game {
 using Core::Color;
 using Core::Vector2;
 namespace MathX = Core::MathX;
+namespace Lanes = Core::Lanes;
 
 namespace {
 constexpr float BulletReach = 0.35f;
@@ -23,6 +25,10 @@ constexpr float ShipReach = 0.63f;
 constexpr float ShipBodyReachSq = (0.45f + 0.63f) * (0.45f + 0.63f);
 static_assert(ShipBodyReachSq == 1.1663998f);
 constexpr int AwardCap = 9;
+// A third of a turn as this game has always rounded it (2π/3 is 2.0943951): the pieces'
+// headings are part of every game.
+constexpr float PieceStep = 2.094f;
+constexpr int PointsPerSwallowed = 50;
 constexpr Color White{1, 1, 1, 1};
 } // namespace
 
@@ -162,15 +168,17 @@ void World::HitEnemy(Enemy& e, Vector2 bulletVel) {
 void World::KillEnemy(Enemy& e, bool withScore) {
     if (e.Dead) return;
     e.Dead = true;
-    const bool big = e.Kind == EnemyKind::BlackHole;
-    Explode(e.Pos, Palette::For(e.Kind), big ? 2.5f : 1.0f);
-    Sound(big ? Sfx::BigExplode : Sfx::EnemyDie, e.Pos);
+    const EnemyInfo* info = FindKind(e.Kind);
+    const float blast = info ? info->Blast : 1.0f;
+    Explode(e.Pos, Palette::For(e.Kind), blast);
+    Sound(blast > 1 ? Sfx::BigExplode : Sfx::EnemyDie, e.Pos);
     if (e.Kind == EnemyKind::Square) {
         // Three pieces at 120-degree steps from the square's own orientation.
         for (int i = 0; i < 3; ++i) {
-            const float a = static_cast<float>(i) * 2.094f + e.Angle;
-            Enemy& m = Spawn(EnemyKind::MiniSquare, e.Pos + MathX::FromAngle(a) * 1.2f, 0.25f);
-            m.Vel = MathX::FromAngle(a) * 12.0f;
+            const float a = static_cast<float>(i) * PieceStep + e.Angle;
+            Enemy& m = Spawn(EnemyKind::MiniSquare, e.Pos + MathX::FromAngle(a) * 1.2f,
+                             KindInfo(EnemyKind::MiniSquare).SpawnSeconds);
+            m.Vel = MathX::FromAngle(a) * KindInfo(EnemyKind::MiniSquare).TopSpeed;
         }
     }
     if (e.Kind == EnemyKind::Snake && Particles && e.Tail)
@@ -180,7 +188,7 @@ void World::KillEnemy(Enemy& e, bool withScore) {
 
 void World::AddKill(const Enemy& e) {
     int base = Tuning::Points(e.Kind);
-    if (e.Kind == EnemyKind::BlackHole) base += e.Absorbed * 50;
+    if (e.Kind == EnemyKind::BlackHole) base += e.Absorbed * PointsPerSwallowed;
     AddScore(base);
     // The kill is scored at the multiplier that stood before it.
     Kills += 1;
@@ -218,7 +226,7 @@ void World::Explode(Vector2 pos, Color c, float scale) {
 
 void World::DetonateBomb() {
     Bombs -= 1;
-    BombFlash = 1.1f;
+    BombFlash = BombFlashSeconds;
     BombOrigin = PlayerPos;
     Sound(Sfx::Bomb, PlayerPos);
     if (Grid) Grid->ExplosiveForce(14, PlayerPos, 50, -6);

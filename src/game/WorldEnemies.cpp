@@ -4,8 +4,9 @@
 
 #include "core/MathX.h"
 #include "core/Noise.h"
+#include "core/Lanes.h"
 #include "core/PortableMath.h"
-#include "game/Lanes.h"
+#include "game/EnemyKinds.h"
 #include "game/Palette.h"
 #include "game/Particles.h"
 #include "game/SpringGrid.h"
@@ -16,11 +17,14 @@ namespace Orvex::Game {
 using Core::Color;
 using Core::Vector2;
 namespace MathX = Core::MathX;
+namespace Lanes = Core::Lanes;
 
 namespace {
-constexpr float GravityReach = 22.0f;
 constexpr int BurstAt = 14;
 constexpr int ProtosPerBurst = 10;
+constexpr float GruntSpeedUp = 4;     // most a grunt's top speed grows, one unit/s per minute of play
+constexpr float DodgeAccel = 160;     // a weaver's swerve from bullets, units/s²
+constexpr float DodgeTopSpeed = 17;   // a swerving weaver may exceed its chasing speed up to this
 
 float ClampedRate(float rate, float dt) { return std::clamp(1.0f - Core::Exp(-rate * dt), 0.0f, 1.0f); }
 } // namespace
@@ -43,7 +47,7 @@ void World::UpdateEnemies(float dt) {
         }
         switch (e.Kind) {
             case EnemyKind::Wanderer: UpdateWanderer(e, dt); break;
-            case EnemyKind::Grunt: UpdateChaser(e, dt, 26, 10.5f + std::min(PlayTime / 60.0f, 4.0f)); break;
+            case EnemyKind::Grunt: UpdateGrunt(e, dt); break;
             case EnemyKind::Weaver: UpdateWeaver(e, dt); break;
             case EnemyKind::Square: UpdateSquare(e, dt); break;
             case EnemyKind::MiniSquare: UpdateMini(e, dt); break;
@@ -51,12 +55,16 @@ void World::UpdateEnemies(float dt) {
             case EnemyKind::BlackHole: UpdateBlackHole(e, dt); break;
             case EnemyKind::Repulsar: UpdateRepulsar(e, dt); break;
             case EnemyKind::Mayfly: UpdateMayfly(e, dt); break;
-            case EnemyKind::Proto: UpdateChaser(e, dt, 40, 17); break;
+            case EnemyKind::Proto: UpdateChaser(e, dt, KindInfo(EnemyKind::Proto)); break;
         }
         if (e.Kind != EnemyKind::BlackHole) e.Vel = e.Vel + GravityAt(e.Pos) * dt * 0.6f;
         e.Pos = e.Pos + e.Vel * dt;
         BounceOffWalls(e);
     }
+}
+
+void World::UpdateChaser(Enemy& e, float dt, const EnemyInfo& kind) {
+    UpdateChaser(e, dt, kind.Accel, kind.TopSpeed);
 }
 
 void World::UpdateChaser(Enemy& e, float dt, float accel, float maxSpeed) {
@@ -66,16 +74,23 @@ void World::UpdateChaser(Enemy& e, float dt, float accel, float maxSpeed) {
     e.Vel = e.Vel * Core::Pow(0.985f, dt * 60.0f);
 }
 
+void World::UpdateGrunt(Enemy& e, float dt) {
+    const EnemyInfo& k = KindInfo(EnemyKind::Grunt);
+    UpdateChaser(e, dt, k.Accel, k.TopSpeed + std::min(PlayTime / 60.0f, GruntSpeedUp));
+}
+
 void World::UpdateWanderer(Enemy& e, float dt) {
+    const EnemyInfo& k = KindInfo(EnemyKind::Wanderer);
     float h = MathX::ToAngle(e.Vel);
     const float n = Core::Noise(e.Phase, e.Age * 0.6f);
     h = h + (n - 0.5f) * dt * 9.0f;
-    e.Vel = MathX::FromAngle(h) * 6.5f;
-    e.Angle = e.Angle - 5.0f * dt;
+    e.Vel = MathX::FromAngle(h) * k.TopSpeed;
+    e.Angle = e.Angle + k.Turn * dt;
 }
 
 void World::UpdateWeaver(Enemy& e, float dt) {
-    UpdateChaser(e, dt, 30, 12);
+    const EnemyInfo& k = KindInfo(EnemyKind::Weaver);
+    UpdateChaser(e, dt, k);
     Vector2 dodge{0, 0};
     for (const Bullet& b : Bullets) {
         const Vector2 rel = e.Pos - b.Pos;
@@ -85,30 +100,33 @@ void World::UpdateWeaver(Enemy& e, float dt) {
         const float s = Vector2::Dot(rel, side) < 0 ? -1.0f : 1.0f;
         dodge = dodge + side * s * (1.0f - rel.Magnitude() / 7.0f);
     }
-    if (!dodge.IsZero()) e.Vel = e.Vel + dodge.Normalized() * 160.0f * dt;
-    if (e.Vel.SqrMagnitude() > 289) e.Vel = e.Vel.Normalized() * 17.0f;
-    e.Angle = e.Angle + 1.5f * dt;
+    if (!dodge.IsZero()) e.Vel = e.Vel + dodge.Normalized() * DodgeAccel * dt;
+    if (e.Vel.SqrMagnitude() > DodgeTopSpeed * DodgeTopSpeed) e.Vel = e.Vel.Normalized() * DodgeTopSpeed;
+    e.Angle = e.Angle + k.Turn * dt;
 }
 
 void World::UpdateSquare(Enemy& e, float dt) {
-    UpdateChaser(e, dt, 9, 7);
-    e.Angle = e.Angle + 2.2f * dt;
+    const EnemyInfo& k = KindInfo(EnemyKind::Square);
+    UpdateChaser(e, dt, k);
+    e.Angle = e.Angle + k.Turn * dt;
 }
 
 void World::UpdateMini(Enemy& e, float dt) {
+    const EnemyInfo& k = KindInfo(EnemyKind::MiniSquare);
     const Vector2 n = (Target() - e.Pos).Normalized();
     const Vector2 perp{-n.y, n.x};
     const float w = Core::Sin(e.Age * 4.0f + e.Phase);
-    e.Vel = e.Vel + (n * 0.8f + perp * w * 1.4f) * 40.0f * dt;
-    if (e.Vel.SqrMagnitude() > 144) e.Vel = e.Vel.Normalized() * 12.0f;
-    e.Angle = e.Angle + 6.0f * dt;
+    e.Vel = e.Vel + (n * 0.8f + perp * w * 1.4f) * k.Accel * dt;
+    if (e.Vel.SqrMagnitude() > k.TopSpeed * k.TopSpeed) e.Vel = e.Vel.Normalized() * k.TopSpeed;
+    e.Angle = e.Angle + k.Turn * dt;
 }
 
 void World::UpdateSnake(Enemy& e, float dt) {
+    const EnemyInfo& k = KindInfo(EnemyKind::Snake);
     const float a = MathX::ToAngle(Target() - e.Pos);
     const float w = Core::Sin(e.Age * 3.2f + e.Phase);
-    e.Angle = MathX::TurnToward(e.Angle, a + w * 1.1f, 2.8f * dt);
-    e.Vel = MathX::FromAngle(e.Angle) * 10.0f;
+    e.Angle = MathX::TurnToward(e.Angle, a + w * 1.1f, k.Turn * dt);
+    e.Vel = MathX::FromAngle(e.Angle) * k.TopSpeed;
     if (!e.Tail) return;
     // Each point follows the one before it (the head's position before this step's move).
     auto& tail = *e.Tail;
@@ -121,10 +139,11 @@ void World::UpdateSnake(Enemy& e, float dt) {
 }
 
 void World::UpdateRepulsar(Enemy& e, float dt) {
+    const EnemyInfo& kind = KindInfo(EnemyKind::Repulsar);
     const float a = MathX::ToAngle(Target() - e.Pos);
-    e.Angle = MathX::TurnToward(e.Angle, a, 2.2f * dt);
+    e.Angle = MathX::TurnToward(e.Angle, a, kind.Turn * dt);
     const float k = ClampedRate(3, dt);
-    e.Vel = e.Vel + (MathX::FromAngle(e.Angle) * 7.5f - e.Vel) * k;
+    e.Vel = e.Vel + (MathX::FromAngle(e.Angle) * kind.TopSpeed - e.Vel) * k;
 }
 
 void World::UpdateMayfly(Enemy& e, float dt) {
@@ -132,7 +151,7 @@ void World::UpdateMayfly(Enemy& e, float dt) {
     const float j = Core::Noise(e.Phase, e.Age * 2.5f);
     const Vector2 d = MathX::Rotate(n, (j - 0.5f) * 2.0f * 2.2f);
     const float k = ClampedRate(5, dt);
-    e.Vel = e.Vel + (d * 11.0f - e.Vel) * k;
+    e.Vel = e.Vel + (d * KindInfo(EnemyKind::Mayfly).TopSpeed - e.Vel) * k;
     e.Angle = MathX::ToAngle(e.Vel);
 }
 
@@ -140,7 +159,7 @@ void World::UpdateBlackHole(Enemy& e, float dt) {
     e.Vel = e.Vel * Core::Pow(0.97f, dt * 60.0f);
     if (!e.Active) {
         // Asleep: creeps towards the ship, pulls and swallows nothing.
-        e.Vel = e.Vel + (Target() - e.Pos).Normalized() * 1.2f * dt;
+        e.Vel = e.Vel + (Target() - e.Pos).Normalized() * KindInfo(EnemyKind::BlackHole).Accel * dt;
         return;
     }
 
@@ -158,7 +177,7 @@ void World::UpdateBlackHole(Enemy& e, float dt) {
         if ((o.Pos - e.Pos).SqrMagnitude() >= reach * reach) continue;
         o.Dead = true;
         e.Absorbed += 1;
-        e.Radius = 1.7f + 0.07f * static_cast<float>(std::min(e.Absorbed, 20));
+        e.Radius = KindInfo(EnemyKind::BlackHole).Radius + 0.07f * static_cast<float>(std::min(e.Absorbed, 20));
         e.Hp += 2;
         if (Particles) Particles->Burst(o.Pos, Palette::For(o.Kind), 10, 14, 0.5f, 0.12f);
     }
@@ -176,10 +195,11 @@ void World::UpdateBlackHole(Enemy& e, float dt) {
         e.Dead = true;
         for (int i = 0; i < ProtosPerBurst; ++i) {
             const float a = static_cast<float>(i) * MathX::Pi * 2.0f / static_cast<float>(ProtosPerBurst);
-            Enemy& p = Spawn(EnemyKind::Proto, e.Pos + MathX::FromAngle(a) * 1.5f, 0.15f);
+            Enemy& p = Spawn(EnemyKind::Proto, e.Pos + MathX::FromAngle(a) * 1.5f,
+                             KindInfo(EnemyKind::Proto).SpawnSeconds);
             p.Vel = MathX::FromAngle(a) * 20.0f;
         }
-        Explode(e.Pos, Palette::BlackHole, 2.5f);
+        Explode(e.Pos, Palette::BlackHole, KindInfo(EnemyKind::BlackHole).Blast);
         Sound(Sfx::BigExplode, e.Pos);
     }
 }
@@ -259,20 +279,6 @@ void World::PushApart(size_t i, size_t j) {
     sepY[i] = sepY[i] + push.y;
     sepX[j] = sepX[j] - push.x;
     sepY[j] = sepY[j] - push.y;
-}
-
-Vector2 World::GravityAt(Vector2 p) const {
-    Vector2 sum{0, 0};
-    for (const Enemy* e : blackHoles) {
-        if (!e->Active || e->Dead) continue;
-        const Vector2 d = e->Pos - p;
-        const float dist = d.Magnitude();
-        if (dist > GravityReach || dist < 0.01f) continue;
-        const float s = (1.0f + static_cast<float>(e->Absorbed) * 0.08f) * 160.0f / (dist + 3.0f);
-        const float f = 1.0f - dist / GravityReach;
-        sum = sum + d / dist * s * f;
-    }
-    return sum;
 }
 
 } // namespace Orvex::Game

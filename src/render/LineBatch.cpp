@@ -59,12 +59,11 @@ bool LineBatch::Reserve() {
 LineBatch::~LineBatch() { Dispose(); }
 
 namespace {
-using Detail::F4;
-using I4 = int32_t __attribute__((vector_size(16)));
-
-inline void Store(unsigned char* dst, F4 v) { std::memcpy(dst, &v, sizeof v); }
-inline F4 Splat(float f) { return F4{f, f, f, f}; }
-inline F4 Select(I4 mask, F4 a, F4 b) { return (F4)((mask & (I4)a) | (~mask & (I4)b)); }
+using Core::Lanes::F4;
+using Core::Lanes::I4;
+using Core::Lanes::Select;
+using Core::Lanes::Splat;
+using Core::Lanes::Store;
 
 inline F4 Sqrt(F4 v) {
 #if defined(__SSE__)

@@ -14,15 +14,11 @@
 #include <span>
 
 #include "core/Color.h"
+#include "core/Lanes.h"
 #include "core/Vector.h"
 #include "platform/Platform.h"
 
 namespace Orvex::Render {
-
-namespace Detail {
-// Four floats in one SIMD register; GCC and Clang lower it to SSE, wasm SIMD or scalar code.
-using F4 = float __attribute__((vector_size(16)));
-} // namespace Detail
 
 class LineBatch {
 public:
@@ -96,7 +92,7 @@ private:
 
     // A line's colour, widths and cap style, worked out once for every segment of a call.
     struct Pen {
-        Detail::F4 Rgba;  // Brightness applied
+        Core::Lanes::F4 Rgba;  // Brightness applied
         float H = 0, InvH = 0, InvGlow = 0;
         bool Caps = true;
     };
@@ -104,7 +100,7 @@ private:
     // is stored whole (a.x a.y b.x b.y) so that reading it back is one load of one earlier store.
     static constexpr int RunSegments = 64;
     struct Run {
-        Detail::F4 Rows[RunSegments + 3];  // room to pad the last group of four
+        Core::Lanes::F4 Rows[RunSegments + 3];  // room to pad the last group of four
         int N = 0;
     };
     // The widths of the last call, reused while width and Glow stay the same.
@@ -124,7 +120,7 @@ private:
     // Writes the run's segments into the batch, four at a time, and empties the run.
     void Flush(const Pen& pen, Run& run);
     void Add(const Pen& pen, Run& run, Core::Vector2 a, Core::Vector2 b) {
-        run.Rows[run.N] = Detail::F4{a.x, a.y, b.x, b.y};
+        run.Rows[run.N] = Core::Lanes::F4{a.x, a.y, b.x, b.y};
         if (++run.N == RunSegments) Flush(pen, run);
     }
     // Segments point(0)→point(1)→...→point(n − 1), added to the run.

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/MathX.h"
 #include "game/Enemy.h"
+#include "game/EnemyKinds.h"
 #include "game/Palette.h"
 #include "game/Particles.h"
 #include "game/Shapes.h"
@@ -25,7 +27,12 @@ using Game::World;
 
 namespace {
 
-constexpr float BombFlashLength = 1.1f;
+namespace MathX = Core::MathX;
+
+constexpr float BombFlashLength = World::BombFlashSeconds;
+// Every spawn-in fades over the director's spawn length, also that of the offspring (mini squares
+// 0.25 s, protos 0.15 s), which therefore start part-way in.
+constexpr float SpawnFadeSeconds = Game::DirectedSpawnSeconds;
 constexpr float EnemyCullHalf = 3.0f;
 
 bool InView(Vector2 p, const Rect& view) {
@@ -53,11 +60,44 @@ void DrawSnakeTail(LineBatch& b, const Enemy& e, float f) {
         float g = 1.0f - static_cast<float>(i) / static_cast<float>(n);
         Vector2 ahead = i == 0 ? e.Pos : tail[static_cast<size_t>(i - 1)];
         Vector2 at = tail[static_cast<size_t>(i)];
-        float angle = Core::MathX::ToAngle(ahead - at);
+        float angle = MathX::ToAngle(ahead - at);
         float k = 0.25f + 0.35f * std::clamp(g, 0.0f, 1.0f);
         b.Shape(Shapes::Diamond, at, angle, Vector2{1.2f * k, 0.7f * k}, Palette::SnakeBody * (f * (0.5f + 0.5f * g)),
                 0.16f, true);
     }
+}
+
+// How one kind looks: `c` is its colour with the spawn fade `f` applied, `r` its drawn radius.
+using DrawKind = void (*)(LineBatch& b, const Enemy& e, Color c, float f, float r);
+
+void DrawWanderer(LineBatch& b, const Enemy& e, Color c, float, float r) {
+    for (int i = 0; i < 4; ++i)
+        b.Shape(Shapes::Blade, e.Pos, e.Angle + static_cast<float>(i) * (MathX::Pi / 2), 1.05f * r, c, 0.2f, true);
+}
+
+void DrawGrunt(LineBatch& b, const Enemy& e, Color c, float, float r) {
+    const float l = 0.18f * std::sin(6.0f * e.Age + e.Phase);
+    b.Shape(Shapes::Diamond, e.Pos, 0, Vector2{r * (1 + l), r * (1 - l)}, c, 0.2f, true);
+    b.Shape(Shapes::Diamond, e.Pos, 0, Vector2{0.45f * r * (1 - l), 0.45f * r * (1 + l)}, c * 0.8f, 0.16f, true);
+}
+
+void DrawWeaver(LineBatch& b, const Enemy& e, Color c, float, float r) {
+    b.Shape(Shapes::Square, e.Pos, e.Angle, 0.85f * r, c, 0.2f, true);
+    b.Shape(Shapes::Bowtie, e.Pos, e.Angle, 0.85f * r, c * 0.85f, 0.17f, false);
+}
+
+void DrawSquare(LineBatch& b, const Enemy& e, Color c, float, float r) {
+    b.Shape(Shapes::Square, e.Pos, e.Angle, 0.85f * r, c, 0.2f, true);
+    b.Shape(Shapes::Square, e.Pos, MathX::Pi / 4 - 0.7f * e.Angle, 0.62f * r, c * 0.8f, 0.17f, true);
+}
+
+void DrawMiniSquare(LineBatch& b, const Enemy& e, Color c, float, float r) {
+    b.Shape(Shapes::Square, e.Pos, e.Angle, 0.85f * r, c, 0.18f, true);
+}
+
+void DrawSnake(LineBatch& b, const Enemy& e, Color c, float f, float r) {
+    DrawSnakeTail(b, e, f);
+    b.Shape(Shapes::Triangle, e.Pos, e.Angle, r, c, 0.2f, true);
 }
 
 void DrawBlackHole(LineBatch& b, const Enemy& e, Color c, float f, float r) {
@@ -76,6 +116,37 @@ void DrawBlackHole(LineBatch& b, const Enemy& e, Color c, float f, float r) {
     }
 }
 
+void DrawRepulsar(LineBatch& b, const Enemy& e, Color c, float f, float r) {
+    b.Shape(Shapes::Repulsar, e.Pos, e.Angle + 3.0f * e.Age, 0.9f * r, c, 0.2f, true);
+    // The shield, on the side that deflects bullets.
+    b.Arc(e.Pos, 1.25f * r, e.Angle - 1.2f, e.Angle + 1.2f, Color{f, 0.85f * f, 0.5f * f, f}, 0.24f, 10);
+}
+
+void DrawMayfly(LineBatch& b, const Enemy& e, Color c, float, float r) {
+    b.Shape(Shapes::Mayfly, e.Pos, e.Angle, Vector2{r, r * (0.75f + 0.25f * std::sin(30.0f * e.Age + e.Phase))}, c,
+            0.17f, true);
+}
+
+void DrawProto(LineBatch& b, const Enemy& e, Color c, float, float r) { b.Circle(e.Pos, r, c, 0.2f, 8, 6.0f * e.Age); }
+
+// One drawing per kind, in EnemyKind order; the colours come from the kinds' rows.
+struct KindDrawing {
+    EnemyKind Kind;
+    DrawKind Draw;
+};
+constexpr KindDrawing KindDrawings[] = {
+    {EnemyKind::Wanderer, DrawWanderer},   {EnemyKind::Grunt, DrawGrunt},         {EnemyKind::Weaver, DrawWeaver},
+    {EnemyKind::Square, DrawSquare},       {EnemyKind::MiniSquare, DrawMiniSquare}, {EnemyKind::Snake, DrawSnake},
+    {EnemyKind::BlackHole, DrawBlackHole}, {EnemyKind::Repulsar, DrawRepulsar},   {EnemyKind::Mayfly, DrawMayfly},
+    {EnemyKind::Proto, DrawProto},
+};
+constexpr bool InKindOrder() {
+    for (size_t i = 0; i < std::size(KindDrawings); ++i)
+        if (static_cast<size_t>(KindDrawings[i].Kind) != i) return false;
+    return std::size(KindDrawings) == Game::EnemyKindCount;
+}
+static_assert(InKindOrder(), "one drawing per enemy kind, in EnemyKind order");
+
 } // namespace
 
 float WorldRenderer::SpawnFade(const Enemy& e, float& scale) {
@@ -83,7 +154,7 @@ float WorldRenderer::SpawnFade(const Enemy& e, float& scale) {
         scale = 1;
         return 1;
     }
-    float t = std::clamp(1.0f - e.SpawnLeft / 0.9f, 0.0f, 1.0f);
+    float t = std::clamp(1.0f - e.SpawnLeft / SpawnFadeSeconds, 0.0f, 1.0f);
     scale = 1.8f + (1.0f - 1.8f) * t;
     return (0.35f + 0.65f * (0.5f + 0.5f * std::sin(40.0f * e.Age))) * t;
 }
@@ -99,52 +170,11 @@ void WorldRenderer::DrawBorder(LineBatch& b, float time) {
 }
 
 void WorldRenderer::DrawEnemy(LineBatch& b, const Enemy& e, float /*time*/) {
+    const auto kind = static_cast<size_t>(e.Kind);
+    if (kind >= std::size(KindDrawings)) return;
     float s = 1;
     const float f = SpawnFade(e, s);
-    const Color c = Palette::For(e.Kind) * f;
-    const float r = e.Radius * s;
-    const Vector2 p = e.Pos;
-    switch (e.Kind) {
-    case EnemyKind::Wanderer:
-        for (int i = 0; i < 4; ++i)
-            b.Shape(Shapes::Blade, p, e.Angle + static_cast<float>(i) * (Core::MathX::Pi / 2), 1.05f * r, c, 0.2f, true);
-        break;
-    case EnemyKind::Grunt: {
-        float l = 0.18f * std::sin(6.0f * e.Age + e.Phase);
-        b.Shape(Shapes::Diamond, p, 0, Vector2{r * (1 + l), r * (1 - l)}, c, 0.2f, true);
-        b.Shape(Shapes::Diamond, p, 0, Vector2{0.45f * r * (1 - l), 0.45f * r * (1 + l)}, c * 0.8f, 0.16f, true);
-        break;
-    }
-    case EnemyKind::Weaver:
-        b.Shape(Shapes::Square, p, e.Angle, 0.85f * r, c, 0.2f, true);
-        b.Shape(Shapes::Bowtie, p, e.Angle, 0.85f * r, c * 0.85f, 0.17f, false);
-        break;
-    case EnemyKind::Square:
-        b.Shape(Shapes::Square, p, e.Angle, 0.85f * r, c, 0.2f, true);
-        b.Shape(Shapes::Square, p, 0.7853982f - 0.7f * e.Angle, 0.62f * r, c * 0.8f, 0.17f, true);
-        break;
-    case EnemyKind::MiniSquare:
-        b.Shape(Shapes::Square, p, e.Angle, 0.85f * r, c, 0.18f, true);
-        break;
-    case EnemyKind::Snake:
-        DrawSnakeTail(b, e, f);
-        b.Shape(Shapes::Triangle, p, e.Angle, r, c, 0.2f, true);
-        break;
-    case EnemyKind::BlackHole:
-        DrawBlackHole(b, e, c, f, r);
-        break;
-    case EnemyKind::Repulsar:
-        b.Shape(Shapes::Repulsar, p, e.Angle + 3.0f * e.Age, 0.9f * r, c, 0.2f, true);
-        b.Arc(p, 1.25f * r, e.Angle - 1.2f, e.Angle + 1.2f, Color{f, 0.85f * f, 0.5f * f, f}, 0.24f, 10);
-        break;
-    case EnemyKind::Mayfly:
-        b.Shape(Shapes::Mayfly, p, e.Angle, Vector2{r, r * (0.75f + 0.25f * std::sin(30.0f * e.Age + e.Phase))}, c,
-                0.17f, true);
-        break;
-    case EnemyKind::Proto:
-        b.Circle(p, r, c, 0.2f, 8, 6.0f * e.Age);
-        break;
-    }
+    KindDrawings[kind].Draw(b, e, Palette::For(e.Kind) * f, f, e.Radius * s);
 }
 
 void WorldRenderer::Draw(LineBatch& b, const World& w, Rect view, Vector2 camCenter, float time) {

@@ -17,6 +17,11 @@ namespace Orvex::Render {
 class LineBatch;
 
 struct WorldRenderer {
+    /// Lines a world batch needs. The worst arena (260 enemies of every kind with four awake black
+    /// holes and six snakes, 300 bullets, 5000 sparks, a bomb wave, the grid) draws about 14,000
+    /// when all of it is in view, so this leaves two fifths more before the latest items drop.
+    static constexpr int BatchLines = 20000;
+
     /// The whole world; `view` bounds what needs drawing, `camCenter` is the grid's perspective
     /// centre, `time` the application time in seconds (only the border pulses with it).
     static void Draw(LineBatch& b, const Game::World& w, Core::Rect view, Core::Vector2 camCenter, float time);
@@ -24,7 +29,8 @@ struct WorldRenderer {
     /// One enemy at its position; its animation follows its Age and Phase only. Unknown kinds draw nothing.
     static void DrawEnemy(LineBatch& b, const Game::Enemy& e, float time);
 
-    /// Colour factor of a spawning enemy (0..1, flickering), and its size factor (1.8 shrinking to 1) in `scale`.
+    /// Colour factor of a spawning enemy (0..1, flickering), and its size factor (1.8 shrinking to 1) in `scale`,
+    /// over the director's spawn-in (Game::DirectedSpawnSeconds) whatever the enemy's own spawn-in.
     static float SpawnFade(const Game::Enemy& e, float& scale);
 
     /// Radius of the bomb's shock wave for `bombFlash` seconds left (1.1 at the blast, 0 when gone).

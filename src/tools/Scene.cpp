@@ -21,7 +21,9 @@ using Game::EnemyKind;
 namespace {
 
 constexpr float Frame = 1.0f / 60.0f;
-constexpr int BatchLines = 34000;
+// About a twelfth of a turn (π/12 is 0.2617994): kept as first written, the picture depends on it.
+constexpr float SpiralStep = 0.2618f;
+constexpr int BatchLines = Render::WorldRenderer::BatchLines;
 
 void Run(Stage& s, int frames, const Game::Controls& input = {}) {
     for (int i = 0; i < frames; ++i) {
@@ -35,7 +37,7 @@ void SpawnRing(Game::World& w) {
     w.Freeze = true;
     const int n = Game::EnemyKindCount;
     for (int i = 0; i < n; ++i) {
-        const float a = static_cast<float>(i) * 3.1415927f * 2.0f / static_cast<float>(n);
+        const float a = static_cast<float>(i) * Core::MathX::Pi * 2.0f / static_cast<float>(n);
         Game::Enemy& e = w.Spawn(static_cast<EnemyKind>(i), {12 * std::cos(a), 12 * std::sin(a)}, 0.1f);
         if (e.Kind == EnemyKind::BlackHole) e.Active = true;
     }
@@ -55,7 +57,7 @@ void PrepareBurst(Stage& s) {
     s.Grid.Reset();
     w.Freeze = true;
     for (int i = 0; i < 24; ++i) {
-        const float a = static_cast<float>(i) * 0.2618f;
+        const float a = static_cast<float>(i) * SpiralStep;
         const float r = 11.0f + static_cast<float>(i % 3) * 5.0f;
         w.Spawn(static_cast<EnemyKind>(i % 6), {r * std::cos(a), r * std::sin(a) * 0.8f}, 0.05f);
     }
@@ -85,7 +87,8 @@ bool Prepare(std::string_view name, Stage& stage) {
 
 float HalfHeightFor(float aspect) {
     // The arena plus a margin of 2 units must fit both ways.
-    const float h = 36.0f, w = 47.0f;
+    constexpr float Margin = 2;
+    const float h = Game::World::Arena.YMax() + Margin, w = Game::World::Arena.XMax() + Margin;
     if (!(aspect > 0)) return h;
     return std::max(h, w / aspect);
 }

@@ -19,7 +19,7 @@ namespace Orvex::Tools::Scene {
 
 /// A world with its own grid and spark pool, wired as the game wires them.
 struct Stage {
-    Game::SpringGrid Grid{{-45, -34}, {45, 34}, 1.5f};
+    Game::SpringGrid Grid{Game::World::Arena.Min(), Game::World::Arena.Max(), 1.5f};
     Core::Rng SparkRng{0x5EED};
     Game::Particles Sparks{5000, SparkRng};
     Game::World World{1234, &Grid, &Sparks};

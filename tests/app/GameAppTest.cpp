@@ -7,6 +7,7 @@
 #include "input/InputRouter.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "render/LineBatch.h"
+#include "render/WorldRenderer.h"
 
 using namespace Orvex;
 using App::GameApp;
@@ -56,8 +57,8 @@ TEST_F(AppFixture, StartsOnTheTitleWithEverythingBuilt) {
     Boot();
     EXPECT_EQ(app->CurrentState(), State::Title);
     EXPECT_TRUE(app->World().Demo);
-    EXPECT_EQ(app->WorldBatch().Capacity(), 34000);
-    EXPECT_EQ(app->HudBatch().Capacity(), 8000);
+    EXPECT_EQ(app->WorldBatch().Capacity(), Render::WorldRenderer::BatchLines);
+    EXPECT_EQ(app->HudBatch().Capacity(), GameApp::HudLines);
     EXPECT_TRUE(platform.SystemState.Vsync);
     EXPECT_TRUE(platform.SystemState.KeepAwake);
     Frame();
@@ -67,10 +68,34 @@ TEST_F(AppFixture, StartsOnTheTitleWithEverythingBuilt) {
     EXPECT_EQ(platform.GraphicsState.LastFrame[1].Cam, &app->HudCamera());
 }
 
+TEST_F(AppFixture, TheFullestHudScreensFitTheirBatchWithRoomToSpare) {
+    std::vector<int64_t> table;
+    for (int i = 0; i < 10; ++i) App::HighScores::Submit(platform.StoreState, table, 8888888888LL - i);
+    Boot(3840, 1080);
+    int peak = 0;
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            Frame();
+            peak = std::max(peak, app->HudBatch().Count());
+        }
+    };
+    frames(30);  // the title with its scores
+    StartPlaying();
+    Game::World& w = app->World();
+    w.Lives = w.Bombs = 9;
+    w.Multiplier = 10;
+    w.Score = 8888888888LL;
+    frames(30);
+    Frame(1.0f / 60, {Key::Escape});
+    frames(30);
+    EXPECT_GT(peak, 100);
+    EXPECT_LT(peak * 2, GameApp::HudLines) << peak << " lines";
+}
+
 TEST_F(AppFixture, MobileGetsSmallerPoolsAndTouch) {
     platform.SystemState.Mobile = true;
     Boot(1080, 1920);
-    EXPECT_EQ(app->WorldBatch().Capacity(), 22000);
+    EXPECT_EQ(app->WorldBatch().Capacity(), GameApp::MobileWorldLines);
     EXPECT_EQ(app->Input().Scheme, Input::Scheme::Touch);
 }
 

@@ -15,7 +15,7 @@ using Orvex::Game::World;
 
 namespace {
 
-const Rect Arena{-45, -34, 90, 68};
+const Rect Arena = World::Arena;
 
 int StepsBetween(Rng before, uint32_t after) {
     for (int n = 0; n < 10000; ++n) {
@@ -135,15 +135,35 @@ TEST(Particles, ActiveBlackHolesBendParticlesTowardsThem) {
     Orvex::Game::Enemy& hole = world.Spawn(Orvex::Game::EnemyKind::BlackHole, {10, 0}, 0);
     world.Update(0.001f, {});  // joins the hole into play
     pool.Add({0, 0}, {0, 0}, {1, 1, 1, 1}, 5, 0.1f, 1);
-    pool.Update(0.05f, World::Arena, &world);
+    pool.Update(0.05f, World::Arena, world.Gravity());
     EXPECT_EQ(pool.Items()[0].vel, Vector2{}) << "a sleeping hole does not pull";
 
     hole.Active = true;
     Vector2 g = world.GravityAt({0, 0});
     ASSERT_GT(g.x, 0.0f);
-    pool.Update(0.05f, World::Arena, world);
+    pool.Update(0.05f, World::Arena, world.Gravity());
     EXPECT_FLOAT_EQ(pool.Items()[0].vel.x, g.x * 0.05f * 1.2f);
     EXPECT_FLOAT_EQ(pool.Items()[0].pos.x, g.x * 0.05f * 1.2f * 0.05f);
+}
+
+TEST(Particles, AGravityFieldOfLooseHolesBendsThemWithoutAWorld) {
+    Orvex::Game::Enemy hole;
+    hole.Kind = Orvex::Game::EnemyKind::BlackHole;
+    hole.Pos = {0, 8};
+    hole.Active = true;
+    const Orvex::Game::Enemy* holes[] = {&hole};
+    const Orvex::Game::GravityField field{holes};
+    Rng rng(3);
+    Particles pool(4, rng);
+    pool.Add({0, 0}, {0, 0}, {1, 1, 1, 1}, 5, 0.1f, 1);
+    const Vector2 g = field.At({0, 0});
+    ASSERT_GT(g.y, 0.0f);
+    EXPECT_EQ(g.x, 0.0f);
+    pool.Update(0.05f, Arena, field);
+    EXPECT_FLOAT_EQ(pool.Items()[0].vel.y, g.y * 0.05f * 1.2f);
+
+    hole.Dead = true;  // dead holes pull nothing, as asleep ones
+    EXPECT_TRUE(field.At({0, 0}).IsZero());
 }
 
 TEST(Particles, WallsPutParticlesBackOnTheEdgeMovingInwards) {

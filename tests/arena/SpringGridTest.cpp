@@ -5,6 +5,7 @@
 
 #include "BatchReader.h"
 #include "game/SpringGrid.h"
+#include "game/World.h"
 
 using Orvex::Core::Rect;
 using Orvex::Core::Vector2;
@@ -19,7 +20,7 @@ std::vector<Vector3> Positions(const SpringGrid& g) {
     return out;
 }
 
-SpringGrid ArenaGrid() { return SpringGrid({-45, -34}, {45, 34}, 1.5f); }
+SpringGrid ArenaGrid() { return SpringGrid(Orvex::Game::World::Arena.Min(), Orvex::Game::World::Arena.Max(), 1.5f); }
 
 int MovedPoints(const SpringGrid& g) {
     int n = 0;

@@ -25,7 +25,7 @@ int Displaced(const SpringGrid& g) {
 // The grid and the pool take part in a real game: flying and shooting tug the lattice,
 // bullets spark on the walls, and a bomb throws the whole arena about.
 TEST(ArenaWiring, PlayMovesTheGridAndFillsThePool) {
-    SpringGrid grid({-45, -34}, {45, 34}, 1.5f);
+    SpringGrid grid(Orvex::Game::World::Arena.Min(), Orvex::Game::World::Arena.Max(), 1.5f);
     Orvex::Core::Rng sparkRng(77);
     Particles sparks(5000, sparkRng);
     World world(99, &grid, &sparks);

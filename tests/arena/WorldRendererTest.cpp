@@ -243,7 +243,7 @@ TEST(WorldRenderer, BombWaveGrowsAndFades) {
 }
 
 TEST(WorldRenderer, LayersAreDrawnInOrderAndTheShipOnlyWhenAlive) {
-    Orvex::Game::SpringGrid grid({-45, -34}, {45, 34}, 1.5f);
+    Orvex::Game::SpringGrid grid(Orvex::Game::World::Arena.Min(), Orvex::Game::World::Arena.Max(), 1.5f);
     Rng rng(5);
     Orvex::Game::Particles sparks(16, rng);
     sparks.Add({1, 1}, {}, {0.2f, 0.9f, 0.2f, 1}, 1, 0.1f, 1);
@@ -279,4 +279,36 @@ TEST(WorldRenderer, LayersAreDrawnInOrderAndTheShipOnlyWhenAlive) {
         EXPECT_NEAR(lines[i].Width, 0.6f, 1e-5f);
     }
     w.Enemies.clear();
+}
+
+TEST(WorldRenderer, TheBusiestArenaFitsTheWorldBatchWithRoomToSpare) {
+    // 260 enemies of every kind (four awake black holes, six snakes), 300 bullets, a full pool of
+    // 5000 sparks, the bomb wave and the whole grid, all in view.
+    Orvex::Game::SpringGrid grid(World::Arena.Min(), World::Arena.Max(), 1.5f);
+    Rng rng(11);
+    Orvex::Game::Particles sparks(5000, rng);
+    World w(7, &grid, &sparks);
+    w.StartGame(false);
+    w.Freeze = true;
+    for (Vector2 h : {Vector2{-30, -20}, Vector2{30, -20}, Vector2{-30, 20}, Vector2{30, 20}})
+        w.Spawn(EnemyKind::BlackHole, h, 0).Active = true;
+    for (int i = 0; i < 6; ++i) w.Spawn(EnemyKind::Snake, {rng.Range(-43.0f, 43.0f), rng.Range(-32.0f, 32.0f)}, 0);
+    const EnemyKind rest[] = {EnemyKind::Wanderer,   EnemyKind::Grunt,    EnemyKind::Weaver, EnemyKind::Square,
+                              EnemyKind::MiniSquare, EnemyKind::Repulsar, EnemyKind::Mayfly, EnemyKind::Proto};
+    for (int i = 10; i < 260; ++i)
+        w.Spawn(rest[i % 8], {rng.Range(-43.0f, 43.0f), 8 + rng.Range(0.0f, 24.0f)}, 0);
+    w.Update(0.001f, {});
+    ASSERT_EQ(w.Enemies.size(), 260u);
+    while (sparks.Count() < sparks.Capacity())
+        sparks.Add({rng.Range(-44.0f, 44.0f), rng.Range(-33.0f, 33.0f)}, rng.OnUnitCircle() * 30.0f, {1, 1, 1, 1}, 9,
+                   0.12f, 1);
+    for (int i = 0; i < 300; ++i)
+        w.Bullets.push_back({{rng.Range(-44.0f, 44.0f), rng.Range(-33.0f, 33.0f)}, rng.OnUnitCircle() * 80, 1});
+    w.PlayerAlive = true;
+    w.BombFlash = 0.6f;
+
+    Orvex::Test::BatchFixture fx;
+    WorldRenderer::Draw(fx.Batch, w, {-47, -36, 94, 72}, {0, 0}, 0);
+    ASSERT_LT(fx.Batch.Count(), fx.Batch.Capacity()) << "the fixture's batch dropped lines";
+    EXPECT_LT(fx.Batch.Count() * 5 / 4, WorldRenderer::BatchLines) << fx.Batch.Count() << " lines";
 }

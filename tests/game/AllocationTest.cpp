@@ -26,7 +26,7 @@ constexpr float Step = 1.0f / 60.0f;
 TEST(Allocation, UpdateAllocatesNothingOnceThePoolsHaveGrown) {
     Core::Rng particleRng(3);
     Particles particles(5000, particleRng);
-    SpringGrid grid({-45, -34}, {45, 34}, 1.5f);
+    SpringGrid grid(Orvex::Game::World::Arena.Min(), Orvex::Game::World::Arena.Max(), 1.5f);
     World w(777, &grid, &particles);
     int sounds = 0;
     w.OnSound = [&sounds](Sfx, Vector2) { ++sounds; };

@@ -65,7 +65,7 @@ TEST(Determinism, PinnedStateAfterAScriptedGame) {
 TEST(Determinism, ParticleOnlyDrawsHappenOnlyWithAPool) {
     Core::Rng particleRng(5);
     Particles particles(5000, particleRng);
-    SpringGrid grid({-45, -34}, {45, 34}, 1.5f);
+    SpringGrid grid(World::Arena.Min(), World::Arena.Max(), 1.5f);
     World plain(99, nullptr, nullptr);
     World fancy(99, &grid, &particles);
     plain.StartGame(false);
@@ -90,7 +90,7 @@ TEST(Determinism, ParticleOnlyDrawsHappenOnlyWithAPool) {
 TEST(Determinism, WithGridAndParticlesTwoWorldsAgree) {
     Core::Rng rngA(5), rngB(5);
     Particles pa(5000, rngA), pb(5000, rngB);
-    SpringGrid ga({-45, -34}, {45, 34}, 1.5f), gb({-45, -34}, {45, 34}, 1.5f);
+    SpringGrid ga(World::Arena.Min(), World::Arena.Max(), 1.5f), gb(World::Arena.Min(), World::Arena.Max(), 1.5f);
     World a(31, &ga, &pa);
     World b(31, &gb, &pb);
     a.StartGame(false);

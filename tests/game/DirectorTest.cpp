@@ -3,6 +3,8 @@
 
 #include <map>
 
+#include "game/EnemyKinds.h"
+
 namespace Orvex::Game::Testing {
 namespace {
 
@@ -40,6 +42,17 @@ TEST_F(DirectorPacing, KindsUnlockByTime) {
     for (EnemyKind k : {EnemyKind::Wanderer, EnemyKind::Grunt, EnemyKind::Weaver, EnemyKind::Square,
                         EnemyKind::Snake, EnemyKind::BlackHole, EnemyKind::Repulsar, EnemyKind::Mayfly})
         EXPECT_GT(late[k], 0) << static_cast<int>(k);
+}
+
+TEST_F(DirectorPacing, EveryKindItPicksHasItsOwnSpawnSoundAndOffspringHaveNone) {
+    std::map<Sfx, int> users;
+    for (const EnemyInfo& k : EnemyKinds) {
+        const bool picked = k.Weight != nullptr;
+        EXPECT_EQ(k.SpawnSound.has_value(), picked) << k.Name;
+        EXPECT_EQ(k.SpawnSeconds == DirectedSpawnSeconds, picked) << k.Name << ": offspring spawn faster";
+        if (k.SpawnSound) ++users[*k.SpawnSound];
+    }
+    for (auto [sound, n] : users) EXPECT_EQ(n, 1) << SfxName(sound);
 }
 
 TEST_F(DirectorPacing, WeightsByTime) {

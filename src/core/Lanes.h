@@ -1,0 +1,37 @@
+#pragma once
+// Four-lane float arithmetic in one SIMD register, for the branch-free sweeps of the simulation
+// and the line batch's quad building. GCC and Clang vector extensions, lowered to SSE, wasm SIMD
+// or scalar code. Every lane performs exactly the IEEE operations of the scalar code it stands
+// for (no fused multiply-add: the build turns contraction off), so a sweep decides exactly as the
+// scalar tests would.
+
+#include <cstdint>
+#include <cstring>
+
+namespace Orvex::Core::Lanes {
+
+/// Four floats.
+using F4 = float __attribute__((vector_size(16)));
+/// Four 32-bit integers; a comparison of two F4 gives one, each lane all ones (true) or 0.
+using I4 = int32_t __attribute__((vector_size(16)));
+
+/// Four consecutive floats from `p` (no alignment needed).
+inline F4 Load(const float* p) {
+    F4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+/// Stores the four lanes at `dst` (no alignment needed).
+inline void Store(void* dst, F4 v) { std::memcpy(dst, &v, sizeof v); }
+
+/// `f` in every lane.
+inline F4 Splat(float f) { return F4{f, f, f, f}; }
+
+/// Per lane: `a` where `mask` is set, else `b`.
+inline F4 Select(I4 mask, F4 a, F4 b) { return (F4)((mask & (I4)a) | (~mask & (I4)b)); }
+
+/// True when any lane of a comparison mask is set.
+inline bool Any(I4 m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }
+
+} // namespace Orvex::Core::Lanes
