@@ -69,8 +69,8 @@ TEST_F(AppFixture, StartsOnTheTitleWithEverythingBuilt) {
 }
 
 TEST_F(AppFixture, TheFullestHudScreensFitTheirBatchWithRoomToSpare) {
-    std::vector<int64_t> table;
-    for (int i = 0; i < 10; ++i) App::HighScores::Submit(platform.StoreState, table, 8888888888LL - i);
+    std::vector<int64_t> table, unsaved;
+    for (int i = 0; i < 10; ++i) App::HighScores::Submit(platform.StoreState, table, unsaved, 8888888888LL - i);
     Boot(3840, 1080);
     int peak = 0;
     auto frames = [&](int n) {
