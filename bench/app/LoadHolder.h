@@ -28,7 +28,7 @@ struct LoadCount {
 
 class LoadHolder {
 public:
-    LoadHolder(App::GameApp& app, const Load& load) : app(app), load(load), rng(0x5eed) {}
+    LoadHolder(App::GameApp& app_, const Load& load_) : app(app_), load(load_), rng(0x5eed) {}
 
     /// The keys the player holds this frame (Held only; the platform adapter works out presses).
     const Platform::KeyboardState& Keys() const { return keys; }

@@ -24,8 +24,8 @@ float MoveTowards(float current, float target, float maxDelta) {
 
 } // namespace
 
-AudioManager::AudioManager(Platform::IAudio& audio, const Platform::ISystem& system, BankBuild build)
-    : audio(audio), system(system), pitchRandom(ClockSeed()) {
+AudioManager::AudioManager(Platform::IAudio& audio_, const Platform::ISystem& system_, BankBuild build)
+    : audio(audio_), system(system_), pitchRandom(ClockSeed()) {
     for (Platform::SourceId& v : voices) {
         v = audio.CreateSource();
         audio.SetLooping(v, false);

@@ -90,7 +90,7 @@ void Music::FinishPiece(std::span<float> buf) {
 // Everything is allocated here rather than in the steps: zero-filling megabytes costs
 // milliseconds that a frame cannot spare. The distinct pitched tones of all 16 bars are
 // known in advance, so their room is laid out now too.
-Music::Routine::Routine(std::vector<float>& result) : result(&result), buf(Synth::Buffer(Seconds)) {
+Music::Routine::Routine(std::vector<float>& out) : result(&out), buf(Synth::Buffer(Seconds)) {
     size_t total = 0;
     for (int a = 0; a < Bars; ++a) {
         BarLayers(a, layers);
