@@ -6,8 +6,10 @@
 
 namespace Orvex::Tools {
 
-/// Runs the tool named by args[0] (e.g. "--test-card") and returns its exit
-/// code, or -1 when args[0] names no tool (then the game starts as usual).
+/// Handles the command line before the game starts: runs the tool named by args[0]
+/// (e.g. "--test-card"), prints `--help` or `--version`, and returns the exit code.
+/// Returns -1 when every argument is a game switch (`debug=late`, `debug=enemies`) or
+/// there are none: then the game starts. Anything else is reported and returns 2.
 int Run(std::span<const std::string_view> args);
 
 /// `--test-card FILE.png [--size WxH]`: every glyph, shape and line style, rendered offscreen.
@@ -16,5 +18,7 @@ int RunTestCard(std::span<const std::string_view> args);
 int RunExportSounds(std::span<const std::string_view> args);
 /// `--scene NAME FILE.png [--size WxH]`: a still of the world, rendered offscreen.
 int RunScene(std::span<const std::string_view> args);
+/// `--icon SIZE FILE.png [--maskable]`: the application icon, drawn without GL.
+int RunIcon(std::span<const std::string_view> args);
 
 } // namespace Orvex::Tools

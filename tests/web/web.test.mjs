@@ -3,7 +3,8 @@
 // key, touch and gamepad events. Reads the game through orvex_debug_state().
 //
 //   node web.test.mjs [dir]     dir defaults to ../../build-web/out
-// Exits non-zero when a check fails. Prints the title screen's frame rate.
+// Exits non-zero when a check fails. Prints the title screen's frame rate and the size of
+// the first download.
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -11,6 +12,7 @@ import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { appChecks } from './app.test.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(process.argv[2] || path.join(here, '../../build-web/out'));
@@ -23,7 +25,7 @@ const Scheme = { Gamepad: 0, KeyboardMouse: 1, Touch: 2 };
 
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.webmanifest': 'application/manifest+json', '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json', '.json': 'application/json', '.png': 'image/png',
 };
 
 function serve(dir) {
@@ -71,13 +73,15 @@ function watch(page) {
   return log;
 }
 
-async function open(context, query = '') {
+async function openAt(context, url) {
   const page = await context.newPage();
   const log = watch(page);
-  await page.goto(`${baseUrl}/${query}`);
+  await page.goto(url);
   await waitFor(page, 'the title screen', (s) => s.state === State.Title && s.frames > 5);
   return { page, log };
 }
+
+const open = (context, query = '') => openAt(context, `${baseUrl}/${query}`);
 
 // Pixels brighter than near-black in a screenshot, decoded by the page itself.
 async function litFraction(page) {
@@ -148,7 +152,7 @@ const checks = [];
 const check = (name, fn) => checks.push({ name, fn });
 const notes = [];
 
-check('the title screen starts, draws and keeps a frame rate', async (browser) => {
+check('the title screen starts, draws and its frames advance', async (browser) => {
   const context = await browser.newContext(desktop);
   const { page, log } = await open(context);
   const s = await debugState(page);
@@ -160,13 +164,12 @@ check('the title screen starts, draws and keeps a frame rate', async (browser) =
   const lit = await litFraction(page);
   assert.ok(lit > 0.01, `only ${(lit * 100).toFixed(2)}% of the screen is lit`);
 
+  // The speed is the benchmarks' business; here the loop must only keep going.
   const a = await debugState(page);
   const t0 = Date.now();
-  await page.waitForTimeout(3000);
-  const b = await debugState(page);
+  const b = await waitFor(page, 'frames to advance', (t) => t.frames > a.frames + 30 && t.stateTime > a.stateTime);
   const fps = (b.frames - a.frames) / ((Date.now() - t0) / 1000);
-  notes.push(`title screen at 960x540 on SwiftShader: ${fps.toFixed(1)} fps, ${(lit * 100).toFixed(1)}% lit`);
-  assert.ok(fps > 5, `the title runs at ${fps.toFixed(1)} fps`);
+  notes.push(`title screen at 960x540 on SwiftShader: about ${fps.toFixed(1)} fps, ${(lit * 100).toFixed(1)}% lit`);
   assert.deepEqual(log.errors, []);
   await context.close();
 });
@@ -497,17 +500,21 @@ for (const [kind, script, message] of brokenStores) {
   });
 }
 
+const launchOptions = {
+  executablePath: browserPath,
+  headless: true,
+  args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
+         '--disable-quic', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
+};
+appChecks({ check, notes, root, serve, open: openAt, waitFor, State,
+            launchPersistent: (dir, options) => chromium.launchPersistentContext(dir, { ...launchOptions, ...options }) });
+
 // ---------------------------------------------------------------- run
 
 let baseUrl;
 const server = await serve(root);
 baseUrl = `http://127.0.0.1:${server.address().port}`;
-const browser = await chromium.launch({
-  executablePath: browserPath,
-  headless: true,
-  args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
-         '--disable-quic', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
-});
+const browser = await chromium.launch(launchOptions);
 let failed = 0;
 try {
   for (const c of checks) {
