@@ -1,5 +1,6 @@
 #include "app/DebugState.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/GameApp.h"
@@ -16,7 +17,7 @@ void FormatDebugState(const GameApp& app, const Platform::ISystem& system, uint6
     std::snprintf(buf, sizeof buf,
                   "{\"state\":%d,\"stateTime\":%.3f,\"frames\":%llu,\"scheme\":%d,\"score\":%lld,\"ship\":[%.3f,%.3f],"
                   "\"hudLines\":%d,"
-                  "\"width\":%d,\"height\":%d,\"safe\":[%.1f,%.1f,%.1f,%.1f],\"mobile\":%s,\"scores\":[",
+                  "\"width\":%d,\"height\":%d,\"safe\":[%.1f,%.1f,%.1f,%.1f],\"mobile\":%s,",
                   static_cast<int>(app.CurrentState()), static_cast<double>(app.StateTime()),
                   static_cast<unsigned long long>(frames), static_cast<int>(app.Input().Scheme),
                   static_cast<long long>(app.World().Score), static_cast<double>(app.World().PlayerPos.x),
@@ -25,6 +26,17 @@ void FormatDebugState(const GameApp& app, const Platform::ISystem& system, uint6
                   static_cast<double>(safe.width), static_cast<double>(safe.height),
                   system.IsMobile() ? "true" : "false");
     out += buf;
+    // The HUD's extent in drawable pixels, laid out like `safe`, and the pause button's circle.
+    const float k = static_cast<float>(std::max(1, system.ScreenHeight())) / 100;
+    const Core::Rect hud = app.HudExtent();
+    const float cx = static_cast<float>(system.ScreenWidth()) / 2, cy = static_cast<float>(system.ScreenHeight()) / 2;
+    const Core::Vector2 pause = app.Input().PauseButtonCenter();
+    std::snprintf(buf, sizeof buf, "\"hud\":[%.1f,%.1f,%.1f,%.1f],\"pause\":[%.1f,%.1f,%.1f],",
+                  static_cast<double>(cx + hud.x * k), static_cast<double>(cy + hud.y * k),
+                  static_cast<double>(hud.width * k), static_cast<double>(hud.height * k), static_cast<double>(pause.x),
+                  static_cast<double>(pause.y), static_cast<double>(app.Input().PauseButtonRadius()));
+    out += buf;
+    out += "\"scores\":[";
     for (size_t i = 0; i < app.Scores().size(); ++i) {
         std::snprintf(buf, sizeof buf, "%s%lld", i ? "," : "", static_cast<long long>(app.Scores()[i]));
         out += buf;

@@ -5,7 +5,9 @@
 // Fields: state (0 title, 1 playing, 2 paused, 3 game over), stateTime (s),
 // frames, scheme, score, ship (world units), hudLines (lines drawn on the HUD last
 // frame), width and height (drawable pixels), safe (x, y, width, height in drawable
-// pixels), mobile, scores (the table, best first).
+// pixels), mobile, hud (what the HUD drew last frame, glow included, laid out like
+// safe), pause (the touch pause button's centre x, y and radius in drawable pixels),
+// scores (the table, best first).
 
 #include <cstdint>
 #include <string>

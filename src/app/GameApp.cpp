@@ -96,6 +96,7 @@ void GameApp::Start() {
 void GameApp::Tick(const Platform::FrameEvents& events) {
     if (events.Paused) OnApplicationPause();
     if (events.FocusLost) OnFocusLost();
+    if (events.GamepadLost) OnGamepadLost();
     Frame();
 }
 
@@ -107,10 +108,20 @@ void GameApp::OnFocusLost() {
     if (state == State::Playing) SetState(State::Paused);
 }
 
+void GameApp::OnGamepadLost() {
+    if (state == State::Playing && input->Scheme == Input::Scheme::Gamepad) SetState(State::Paused);
+}
+
+void GameApp::OnQuit() {
+    if (state != State::Playing && state != State::Paused) return;
+    QuitToTitle(); // the title: a page brought back from the browser's cache must not save it twice
+}
+
 // ---------------------------------------------------------------- transitions
 
 void GameApp::OnSound(Sfx s, Vector2) {
     audioMgr->Play(s);
+    RumbleFor(s);
     switch (s) {
         case Sfx::BigExplode: shake = std::max(shake, 0.4f); break;
         case Sfx::PlayerDie: shake = 1.2f; break;
@@ -121,6 +132,27 @@ void GameApp::OnSound(Sfx s, Vector2) {
     }
 }
 
+void GameApp::RumbleFor(Sfx s) {
+    struct Feel {
+        float Low, High, Seconds;
+    };
+    Feel f;
+    switch (s) {
+        case Sfx::PlayerDie: f = {1.0f, 0.7f, 0.4f}; break;
+        case Sfx::Bomb: f = {0.6f, 0.45f, 0.3f}; break;
+        case Sfx::BigExplode: f = {0.0f, 0.35f, 0.12f}; break;
+        default: return;
+    }
+    // Only the pad that is playing shakes, and a light one never cuts a strong one short.
+    if (!RumbleEnabled || state != State::Playing || input->Scheme != Input::Scheme::Gamepad) return;
+    if (time < rumbleEnds && f.Low + f.High < rumbleLevel) return;
+    Platform::IInput& devices = platform.Input();
+    if (!devices.CanRumble()) return;
+    devices.Rumble(f.Low, f.High, f.Seconds);
+    rumbleLevel = f.Low + f.High;
+    rumbleEnds = time + f.Seconds;
+}
+
 void GameApp::Flash(std::string_view text) {
     message = std::string(text);
     messageTime = 2.2f;
@@ -129,6 +161,7 @@ void GameApp::Flash(std::string_view text) {
 void GameApp::SetState(State s) {
     state = s;
     stateTime = 0;
+    input->ForgetPresses(); // a finger that went down on the last screen must not act on this one
     audioMgr->SetMusicVolume(s == State::Paused ? Audio::AudioManager::PausedMusicVolume
                                                 : Audio::AudioManager::MusicVolume);
 }
@@ -155,6 +188,7 @@ void GameApp::StartGame() {
         world->Director.Time = 160;
         world->PlayTime = 160;
     }
+    if (launch.find("debug=lastlife") != std::string_view::npos) world->Lives = 1;
 }
 
 void GameApp::DebugSpawnAll() {
@@ -201,6 +235,7 @@ void GameApp::Frame() {
 
     UpdateView(dt);
     Vector2 p = platform.Graphics().WorldToScreen(worldCam, {world->PlayerPos, 0});
+    input->ReservedTop = static_cast<float>(system.ScreenHeight()) * 0.5f + HudBottom() * ScreenHeightPx() / 100;
     input->Update(p, state == State::Playing);
     UpdateMute();
     RunState(dt);
@@ -243,7 +278,7 @@ void GameApp::RunState(float dt) {
             break;
         case State::GameOver:
             world->Update(dt, none);
-            if (stateTime > 1.5f && (input->Confirm || input->AnyPress)) EnterTitle();
+            if (stateTime > 1.5f && !muteToggled && (input->Confirm || input->AnyPress)) EnterTitle();
             break;
     }
 }
@@ -253,8 +288,9 @@ void GameApp::UpdatePaused() {
     if (input->TapPosition && input->Scheme == Input::Scheme::Touch) {
         Vector2 h = ScreenToHud(*input->TapPosition);
         // Both buttons sit in one row: its left half resumes, its right half quits; above the row resumes.
-        const float top = QuitBox.YMax() + TapSlack;
-        if (h.y > QuitBox.YMin() - TapSlack && h.y < top && std::abs(h.x) < QuitBox.XMax() + TapSlack) {
+        const Core::Rect quit = QuitBox();
+        const float top = quit.YMax() + TapSlack;
+        if (h.y > quit.YMin() - TapSlack && h.y < top && std::abs(h.x) < quit.XMax() + TapSlack) {
             if (h.x > 0) QuitToTitle();
             else SetState(State::Playing);
         } else if (h.y >= top) {
@@ -370,7 +406,22 @@ void GameApp::Render() {
             DrawGameOver();
             break;
     }
+    MeasureHud();
     hudBatch->Submit(hudCam, 0);
+}
+
+void GameApp::MeasureHud() {
+    auto v = hudBatch->Vertices();
+    if (v.empty()) {
+        hudExtent = {};
+        return;
+    }
+    Vector2 lo = v[0].pos.XY(), hi = lo;
+    for (const Render::LineBatch::Vertex& q : v) {
+        lo = {std::min(lo.x, q.pos.x), std::min(lo.y, q.pos.y)};
+        hi = {std::max(hi.x, q.pos.x), std::max(hi.y, q.pos.y)};
+    }
+    hudExtent = Core::Rect::MinMax(lo, hi);
 }
 
 } // namespace Orvex::App

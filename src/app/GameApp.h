@@ -55,9 +55,10 @@ public:
     /// draws about 460; text is the bulk, so four times that leaves room for longer texts.
     static constexpr int HudLines = 2000;
 
-    /// The pause screen's two touch buttons, HUD units; a tap within TapSlack of them counts.
-    static constexpr Core::Rect ResumeBox = Core::Rect::MinMax({-28, -24}, {-2, -10});
-    static constexpr Core::Rect QuitBox = Core::Rect::MinMax({2, -24}, {28, -10});
+    /// The pause screen's two touch buttons, HUD units: 26 wide each, narrower where the safe area
+    /// is; a tap within TapSlack of them counts.
+    Core::Rect ResumeBox() const;
+    Core::Rect QuitBox() const;
     static constexpr float TapSlack = 2;
 
     /// Builds everything in start-up order and enters the title. `platform` must outlive the app.
@@ -74,6 +75,14 @@ public:
     void OnApplicationPause();
     /// Lost focus: a running game pauses. Regaining it does nothing.
     void OnFocusLost();
+    /// The pad in use was unplugged: a game played with it pauses.
+    void OnGamepadLost();
+    /// The window is closing, the page going away or the process asked to end: the score of a
+    /// game in progress (playing or paused) is saved, once, and the app returns to the title.
+    void OnQuit();
+
+    /// Whether pads rumble on a ship lost, a bomb and big explosions (the player's option).
+    bool RumbleEnabled = true;
 
     /// Half-height of the world view in world units: 21, or wider on narrow screens.
     float ViewHalfHeight() const;
@@ -103,6 +112,8 @@ public:
     const Render::LineBatch& WorldBatch() const { return *worldBatch; }
     const Render::LineBatch& HudBatch() const { return *hudBatch; }
     const std::string& BuildInfo() const { return buildInfo; }
+    /// What the HUD batch drew last frame, in HUD units (glow included); empty when nothing.
+    const Core::Rect& HudExtent() const { return hudExtent; }
 
 private:
     Platform::IPlatform& platform;
@@ -132,9 +143,12 @@ private:
     bool mobile = false;
     std::minstd_rand shakeRandom; // never the game's Rng: shaking must not change the simulation
     bool muteToggled = false;
+    float rumbleLevel = 0, rumbleEnds = 0; ///< the rumble running, and when it stops (app time)
+    Core::Rect hudExtent;
 
     void Start();
     void OnSound(Game::Sfx s, Vector2 at);
+    void RumbleFor(Game::Sfx s);
     void Flash(std::string_view text);
     void SetState(State s);
     void EnterTitle();
@@ -149,11 +163,21 @@ private:
     void UpdatePaused();
     void UpdateHum();
     void Render();
+    void MeasureHud();
     float ScreenAspect() const;
     float ScreenHeightPx() const;
 
     // Screens (Screens.cpp).
     void Text(std::string_view s, float x, float y, float size, Color c, float align);
+    /// Text at `size`, or smaller where it would be wider than TextWidth().
+    void FitText(std::string_view s, float x, float y, float size, Color c, float align);
+    /// The widest a line of text may be, in HUD units: the safe area less margins.
+    float TextWidth() const;
+    /// 1, or less where the safe area is too narrow for the HUD's top row.
+    float HudScale() const;
+    /// HUD y below the top row's ships and bombs; the pause button stays below it.
+    float HudBottom() const;
+
     std::string_view StartPrompt() const;
     void DrawTitle();
     void DrawHud();

@@ -44,6 +44,16 @@ struct TextBuffer {
     std::string_view View() const { return {data.data(), size}; }
 };
 
+// The HUD's top row at full size, in HUD units: the width it needs (ships, score, best) and
+// how far down from the safe top it reaches, bombs' glow included.
+constexpr float TopRowWidth = 72, TopRowDepth = 11;
+
+// The size at which `text` is at most `width` wide: `size` itself when it fits.
+float Fit(std::string_view text, float size, float width) {
+    float w = VectorFont::Measure(text, size);
+    return w > width && width > 0 ? size * width / w : size;
+}
+
 bool BlinkOn(float time) { return time - std::floor(time / 1.2f) * 1.2f < 0.85f; }
 
 std::string_view TitleHint(Scheme s) {
@@ -60,6 +70,27 @@ void GameApp::Text(std::string_view s, float x, float y, float size, Color c, fl
     VectorFont::Draw(*hudBatch, s, {x, y}, size, c, align, size * 0.085f);
 }
 
+void GameApp::FitText(std::string_view s, float x, float y, float size, Color c, float align) {
+    Text(s, x, y, Fit(s, size, TextWidth()), c, align);
+}
+
+float GameApp::TextWidth() const { return std::max(0.0f, SafeHud().width - 6); }
+
+float GameApp::HudScale() const { return std::clamp(SafeHud().width / TopRowWidth, 0.05f, 1.0f); }
+
+// The multiplier in the middle sits lower, but far from the buttons at the sides.
+float GameApp::HudBottom() const { return SafeHud().YMax() - TopRowDepth * HudScale(); }
+
+Core::Rect GameApp::ResumeBox() const {
+    const Core::Rect q = QuitBox();
+    return Core::Rect::MinMax({-q.XMax(), q.YMin()}, {-q.XMin(), q.YMax()});
+}
+
+Core::Rect GameApp::QuitBox() const {
+    const float outer = std::clamp(SafeHud().width * 0.5f - TapSlack, 8.0f, 28.0f);
+    return Core::Rect::MinMax({2, -24}, {outer, -10});
+}
+
 std::string_view GameApp::StartPrompt() const {
     switch (input->Scheme) {
         case Scheme::Gamepad: return "PRESS START";
@@ -70,67 +101,75 @@ std::string_view GameApp::StartPrompt() const {
 
 void GameApp::DrawTitle() {
     Core::Rect s = SafeHud();
-    float wh = HudHalfWidth();
-    float t = std::min(16.0f, 2 * wh / 6 / 1.3f);
+    float t = Fit("ORVEX", 16, TextWidth() / 1.1f);
     Text("ORVEX", 0, 14, t, Palette::Orvex * (0.85f + 0.15f * std::sin(2.4f * time)), 0.5f);
     float w = VectorFont::Measure("ORVEX", t);
     hudBatch->Line({-0.55f * w, 11}, {0.55f * w, 11}, Palette::Orvex * 0.6f, 0.25f, true);
-    Text("VANTREL", 0, 6, 3.2f, Palette::Grunt, 0.5f);
-    if (BlinkOn(time)) Text(StartPrompt(), 0, -4, 3.2f, Palette::Hud, 0.5f);
+    FitText("VANTREL", 0, 6, 3.2f, Palette::Grunt, 0.5f);
+    if (BlinkOn(time)) FitText(StartPrompt(), 0, -4, 3.2f, Palette::Hud, 0.5f);
 
-    if (!scores.empty()) Text("HIGH SCORES", 0, -12, 2.4f, Palette::HudDim, 0.5f);
+    if (!scores.empty()) FitText("HIGH SCORES", 0, -12, 2.4f, Palette::HudDim, 0.5f);
     int rows = std::min(static_cast<int>(scores.size()), 5);
     for (int i = 0; i < rows; ++i) {
         TextBuffer row;
         row.Add(i + 1).Add(".  ").Add(HighScores::Format(scores[static_cast<size_t>(i)]));
-        Text(row.View(), 0, -16.5f - 3.6f * static_cast<float>(i), 2.4f, i == 0 ? Palette::Orvex : Palette::Hud,
-             0.5f);
+        FitText(row.View(), 0, -16.5f - 3.6f * static_cast<float>(i), 2.4f, i == 0 ? Palette::Orvex : Palette::Hud,
+                0.5f);
     }
 
-    std::string_view hint = TitleHint(input->Scheme);
-    float n = static_cast<float>(VectorFont::Cells(hint));
-    Text(hint, 0, s.YMin() + 6, std::min(2.0f, 1.8f * wh / (n * 5.6f / 6)), Palette::HudDim, 0.5f);
-    if (!buildInfo.empty()) Text(buildInfo, s.XMax() - 2, s.YMin() + 2, 1.4f, Palette::HudDim * 0.7f, 1);
+    FitText(TitleHint(input->Scheme), 0, s.YMin() + 6, 2.0f, Palette::HudDim, 0.5f);
+    // The build line and MUTED share the bottom row: the build line gets what MUTED leaves.
+    float muted = VectorFont::Measure("MUTED", 1.6f) + 4;
+    if (!buildInfo.empty())
+        Text(buildInfo, s.XMax() - 2, s.YMin() + 2, Fit(buildInfo, 1.4f, s.width - 4 - muted), Palette::HudDim * 0.7f,
+             1);
     if (audioMgr->Muted()) Text("MUTED", s.XMin() + 2, s.YMin() + 2, 1.6f, Palette::HudDim, 0);
     // Quitting to the title saves too, so its warning must show here as well.
-    if (messageTime > 0 && message == SaveFailedMessage) Text(*message, 0, s.YMin() + 11, 3, Palette::Orvex, 0.5f);
+    if (messageTime > 0 && message == SaveFailedMessage) FitText(*message, 0, s.YMin() + 11, 3, Palette::Orvex, 0.5f);
 }
 
 void GameApp::DrawHud() {
+    // A narrow screen scales the top row down as a whole (HudScale), so it keeps its shape.
     Core::Rect s = SafeHud();
-    float l = s.XMin() + 3 + 1.6f;
-    float tp = s.YMax() - 3;
-    float r = s.XMax() - 3;
+    float k = HudScale();
+    float l = s.XMin() + (3 + 1.6f) * k;
+    float tp = s.YMax() - 3 * k;
+    float r = s.XMax() - 3 * k;
 
-    int lives = std::min(world->Lives, 9);
+    const std::string score = HighScores::Format(world->Score); // short: no allocation
+    float scoreSize = 4.2f * k;
+    // Icons stop short of the score in the middle rather than run under it.
+    float iconsEnd = -0.5f * VectorFont::Measure(score, scoreSize) - 2 * k;
+    int fit = std::max(1, static_cast<int>(std::floor((iconsEnd - l - 1.35f * k) / (3.6f * k))) + 1);
+    int lives = std::min({world->Lives, 9, fit});
     for (int i = 0; i < lives; ++i)
-        hudBatch->Shape(Game::Shapes::Ship, {l + 3.6f * static_cast<float>(i), tp - 1.6f}, Core::MathX::Pi / 2,
-                        1.35f, Palette::Ship, 0.22f, true);
-    int bombs = std::min(world->Bombs, 9);
+        hudBatch->Shape(Game::Shapes::Ship, {l + 3.6f * k * static_cast<float>(i), tp - 1.6f * k}, Core::MathX::Pi / 2,
+                        1.35f * k, Palette::Ship, 0.22f * k, true);
+    int bombs = std::min({world->Bombs, 9, fit});
     for (int i = 0; i < bombs; ++i) {
-        Vector2 c{l + 3.6f * static_cast<float>(i), tp - 5.6f};
-        hudBatch->Circle(c, 1.2f, Palette::Weaver, 0.2f, 14, 0);
-        hudBatch->Circle(c, 0.45f, Palette::Weaver * 0.8f, 0.18f, 8, 0);
+        Vector2 c{l + 3.6f * k * static_cast<float>(i), tp - 5.6f * k};
+        hudBatch->Circle(c, 1.2f * k, Palette::Weaver, 0.2f * k, 14, 0);
+        hudBatch->Circle(c, 0.45f * k, Palette::Weaver * 0.8f, 0.18f * k, 8, 0);
     }
 
-    Text(HighScores::Format(world->Score), 0, tp - 4.2f, 4.2f, Palette::Hud, 0.5f);
+    Text(score, 0, tp - 4.2f * k, scoreSize, Palette::Hud, 0.5f);
     if (world->Multiplier > 1) {
         TextBuffer m;
         m.Add("x").Add(world->Multiplier);
-        Text(m.View(), 0, tp - 9, 3, Palette::Orvex, 0.5f);
+        Text(m.View(), 0, tp - 9 * k, 3 * k, Palette::Orvex, 0.5f);
     }
-    Text("HIGH", r, tp - 2.6f, 2.2f, Palette::HudDim, 1);
+    Text("HIGH", r, tp - 2.6f * k, 2.2f * k, Palette::HudDim, 1);
     int64_t best = scores.empty() ? world->Score : std::max(scores.front(), world->Score);
-    Text(HighScores::Format(best), r, tp - 6.2f, 2.8f, Palette::Hud, 1);
+    Text(HighScores::Format(best), r, tp - 6.2f * k, 2.8f * k, Palette::Hud, 1);
 
     if (messageTime > 0 && message) {
-        float k = std::clamp(messageTime, 0.0f, 1.0f) * (0.6f + 0.4f * std::sin(14 * time));
-        Text(*message, 0, 12, 4, Palette::Orvex * k, 0.5f);
+        float fade = std::clamp(messageTime, 0.0f, 1.0f) * (0.6f + 0.4f * std::sin(14 * time));
+        FitText(*message, 0, 12, 4, Palette::Orvex * fade, 0.5f);
     }
     if (state == State::Playing && !world->PlayerAlive && !world->GameOver && world->Lives >= 1) {
         TextBuffer left;
         left.Add(world->Lives).Add(world->Lives == 1 ? " LIFE LEFT" : " LIVES LEFT");
-        Text(left.View(), 0, -16, 3, Palette::HudDim, 0.5f);
+        FitText(left.View(), 0, -16, 3, Palette::HudDim, 0.5f);
     }
 }
 
@@ -143,11 +182,11 @@ void GameApp::DrawTouchUi() {
     float r = PxToHud(px);
     DrawStick(false, r, base, knob);
     DrawStick(true, r, base, knob);
-    if (!input->MoveStick.Active) hudBatch->Circle(ScreenToHud({1.7f * px, 1.7f * px}), r, rest, 0.2f, 28, 0);
-    if (!input->AimStick.Active) {
-        float w = static_cast<float>(system.ScreenWidth());
-        hudBatch->Circle(ScreenToHud({w - 1.7f * px, 1.7f * px}), r, rest, 0.2f, 28, 0);
-    }
+    Core::Rect safe = system.SafeArea();
+    if (!input->MoveStick.Active)
+        hudBatch->Circle(ScreenToHud({safe.XMin() + 1.7f * px, safe.YMin() + 1.7f * px}), r, rest, 0.2f, 28, 0);
+    if (!input->AimStick.Active)
+        hudBatch->Circle(ScreenToHud({safe.XMax() - 1.7f * px, safe.YMin() + 1.7f * px}), r, rest, 0.2f, 28, 0);
 
     Vector2 c = ScreenToHud(input->BombButtonCenter());
     float b = PxToHud(input->BombButtonRadius());
@@ -160,8 +199,9 @@ void GameApp::DrawTouchUi() {
 
     Vector2 p = ScreenToHud(input->PauseButtonCenter());
     float q = PxToHud(input->PauseButtonRadius());
-    for (float side : {-0.35f, 0.35f})
-        hudBatch->Line({p.x + side * q, p.y - 0.5f * q}, {p.x + side * q, p.y + 0.5f * q}, Palette::HudDim, 0.3f,
+    hudBatch->Circle(p, q, Palette::HudDim * 0.6f, 0.25f, 24, 0);
+    for (float side : {-0.22f, 0.22f})
+        hudBatch->Line({p.x + side * q, p.y - 0.4f * q}, {p.x + side * q, p.y + 0.4f * q}, Palette::HudDim, 0.3f,
                        true);
 }
 
@@ -174,16 +214,19 @@ void GameApp::DrawStick(bool aimStick, float r, Color baseC, Color knobC) {
 }
 
 void GameApp::DrawPaused() {
-    Text("PAUSED", 0, 4, 7, Palette::Hud, 0.5f);
+    FitText("PAUSED", 0, 4, 7, Palette::Hud, 0.5f);
     switch (input->Scheme) {
-        case Scheme::Gamepad: Text("START RESUME     B QUIT", 0, -8, 2.6f, Palette::HudDim, 0.5f); break;
-        case Scheme::KeyboardMouse: Text("ESC RESUME     Q QUIT", 0, -8, 2.6f, Palette::HudDim, 0.5f); break;
+        case Scheme::Gamepad: FitText("START RESUME     B QUIT", 0, -8, 2.6f, Palette::HudDim, 0.5f); break;
+        case Scheme::KeyboardMouse: FitText("ESC RESUME     Q QUIT", 0, -8, 2.6f, Palette::HudDim, 0.5f); break;
         case Scheme::Touch: {
-            const float y = ResumeBox.Center().y - 1.5f;  // the 3-unit labels centred in their boxes
-            hudBatch->Rect(ResumeBox.Min(), ResumeBox.Max(), Palette::Weaver * 0.7f, 0.25f);
-            Text("RESUME", ResumeBox.Center().x, y, 3, Palette::Weaver, 0.5f);
-            hudBatch->Rect(QuitBox.Min(), QuitBox.Max(), Palette::BlackHole * 0.7f, 0.25f);
-            Text("QUIT", QuitBox.Center().x, y, 3, Palette::BlackHole, 0.5f);
+            const Core::Rect resume = ResumeBox(), quit = QuitBox();
+            // Both labels at the size the longer one fits its box at, centred in their boxes.
+            const float size = Fit("RESUME", 3, resume.width - 4);
+            const float y = resume.Center().y - size / 2;
+            hudBatch->Rect(resume.Min(), resume.Max(), Palette::Weaver * 0.7f, 0.25f);
+            Text("RESUME", resume.Center().x, y, size, Palette::Weaver, 0.5f);
+            hudBatch->Rect(quit.Min(), quit.Max(), Palette::BlackHole * 0.7f, 0.25f);
+            Text("QUIT", quit.Center().x, y, size, Palette::BlackHole, 0.5f);
             break;
         }
     }
@@ -191,18 +234,18 @@ void GameApp::DrawPaused() {
 
 void GameApp::DrawGameOver() {
     float f = std::clamp(2 * stateTime, 0.0f, 1.0f);
-    Text("GAME OVER", 0, 8, 8, Palette::BlackHole * f, 0.5f);
-    Text(HighScores::Format(world->Score), 0, -2, 5, Palette::Hud * f, 0.5f);
+    FitText("GAME OVER", 0, 8, 8, Palette::BlackHole * f, 0.5f);
+    FitText(HighScores::Format(world->Score), 0, -2, 5, Palette::Hud * f, 0.5f);
     if (lastRank == 0) {
-        Text("NEW HIGH SCORE", 0, -10, 3.2f, Palette::Orvex * (0.7f + 0.3f * std::sin(8 * time)), 0.5f);
+        FitText("NEW HIGH SCORE", 0, -10, 3.2f, Palette::Orvex * (0.7f + 0.3f * std::sin(8 * time)), 0.5f);
     } else if (lastRank >= 1) {
         TextBuffer rank;
         rank.Add("RANK ").Add(lastRank + 1);
-        Text(rank.View(), 0, -10, 3, Palette::Orvex, 0.5f);
+        FitText(rank.View(), 0, -10, 3, Palette::Orvex, 0.5f);
     }
     if (stateTime > 1.5f && BlinkOn(time)) {
         std::string_view prompt = input->Scheme == Scheme::Touch ? "TAP TO CONTINUE" : "PRESS ANY BUTTON";
-        Text(prompt, 0, -18, 2.6f, Palette::HudDim, 0.5f);
+        FitText(prompt, 0, -18, 2.6f, Palette::HudDim, 0.5f);
     }
 }
 

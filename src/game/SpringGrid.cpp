@@ -179,14 +179,14 @@ SpringGrid::SpringGrid(Vector2 min_, Vector2 max_, float spacing_)
     cols = PointsAcross(max_.x - min_.x, spacing);
     rows = PointsAcross(max_.y - min_.y, spacing);
     size_t n = static_cast<size_t>(cols) * static_cast<size_t>(rows);
-    for (auto* a : {&px, &py, &pz, &vx, &vy, &vz, &ax, &ay, &az, &rx, &ry, &invMass, &anchorK, &hx, &hy, &hz, &ux,
-                    &uy, &uz, &scratch})
+    for (auto* a : {&px, &py, &pz, &qx, &qy, &qz, &vx, &vy, &vz, &ax, &ay, &az, &rx, &ry, &invMass, &anchorK, &hx,
+                    &hy, &hz, &ux, &uy, &uz, &scratch})
         a->assign(n, 0.0f);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
             size_t i = At(Index(c, r));
-            rx[i] = px[i] = min.x + static_cast<float>(c) * spacing;
-            ry[i] = py[i] = min.y + static_cast<float>(r) * spacing;
+            rx[i] = px[i] = qx[i] = min.x + static_cast<float>(c) * spacing;
+            ry[i] = py[i] = qy[i] = min.y + static_cast<float>(r) * spacing;
             bool border = r == 0 || c == 0 || r == rows - 1 || c == cols - 1;
             invMass[i] = border ? 0.0f : 1.0f;
             anchorK[i] = border ? 0.0f : (r % 3 == 0 && c % 3 == 0 ? AnchorStiff : AnchorWeak);
@@ -197,7 +197,9 @@ SpringGrid::SpringGrid(Vector2 min_, Vector2 max_, float spacing_)
 void SpringGrid::Reset() {
     std::copy(rx.begin(), rx.end(), px.begin());
     std::copy(ry.begin(), ry.end(), py.begin());
-    for (auto* a : {&pz, &vx, &vy, &vz, &ax, &ay, &az}) std::fill(a->begin(), a->end(), 0.0f);
+    std::copy(rx.begin(), rx.end(), qx.begin());
+    std::copy(ry.begin(), ry.end(), qy.begin());
+    for (auto* a : {&pz, &qz, &vx, &vy, &vz, &ax, &ay, &az}) std::fill(a->begin(), a->end(), 0.0f);
 }
 
 bool SpringGrid::Range(Vector2 c, float radius, int& x0, int& x1, int& y0, int& y1) const {
@@ -224,18 +226,23 @@ void SpringGrid::DirectedForce(Vector3 force, Vector2 at, float radius) {
 
 void SpringGrid::ExplosiveForce(float force, Vector2 at, float radius, float z) {
     const float r2 = radius * radius;
+    const float band = ExplosionTaper * radius;
     ForPointsNear(at, radius, [&](size_t i) {
         float ox = px[i] - at.x, oy = py[i] - at.y, oz = pz[i] - z;
         float d2 = ox * ox + oy * oy + oz * oz;
         if (!(d2 < r2)) return;
-        float k = force * 0.08f / (1.0f + 0.15f * d2);
+        // Smoothstep from the radius inwards: full strength inside the band, nothing at the edge.
+        float t = std::min(1.0f, (radius - std::sqrt(d2)) / band);
+        float fade = t * t * (3 - 2 * t);
+        float k = force * 0.08f / (1.0f + 0.15f * d2) * fade;
         float m = invMass[i];
         ax[i] += ox * k * m;
         ay[i] += oy * k * m;
         az[i] += oz * k * m;
-        vx[i] *= 0.7f;
-        vy[i] *= 0.7f;
-        vz[i] *= 0.7f;
+        float keep = 1 - 0.3f * fade;
+        vx[i] *= keep;
+        vy[i] *= keep;
+        vz[i] *= keep;
     });
 }
 
@@ -261,10 +268,20 @@ void SpringGrid::Update(float dt) {
     if (a > MaxCarried) a = MaxCarried;
     while (a >= StepLength) {
         a -= StepLength;
+        std::copy(px.begin(), px.end(), qx.begin());
+        std::copy(py.begin(), py.end(), qy.begin());
+        std::copy(pz.begin(), pz.end(), qz.begin());
         Step();
     }
     // A NaN or negative frame time must not poison the carried time.
     accum = a >= 0 ? a : 0;
+}
+
+Core::Vector3 SpringGrid::DrawnPosition(int i, float displacementScale) const {
+    size_t k = At(i);
+    float t = accum / StepLength;
+    float x = qx[k] + (px[k] - qx[k]) * t, y = qy[k] + (py[k] - qy[k]) * t, z = qz[k] + (pz[k] - qz[k]) * t;
+    return {rx[k] + (x - rx[k]) * displacementScale, ry[k] + (y - ry[k]) * displacementScale, z * displacementScale};
 }
 
 // Springs read only positions and velocities, so every spring force is found first, in

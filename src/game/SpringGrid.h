@@ -4,7 +4,9 @@
 //
 // Forces only accumulate; nothing moves until the next fixed 1/60 s step.
 // Velocities and accelerations are per step, never per second. All storage is
-// allocated by the constructor; stepping and drawing never allocate.
+// allocated by the constructor; stepping and drawing never allocate. Drawing
+// shows the lattice between its last two steps, by the time carried over, so
+// it moves smoothly on displays faster than the step rate.
 
 #include <cstddef>
 #include <vector>
@@ -31,6 +33,8 @@ public:
     /// Adds `force` (units per step per step) fading as 1 / (1 + 0.6 d) to free points within `radius` of `at`.
     void DirectedForce(Core::Vector3 force, Core::Vector2 at, float radius);
     /// Pushes free points within `radius` away from (at, z), or pulls them in when `force` < 0; damps their velocity.
+    /// Push and damping taper smoothly to nothing over the outer ExplosionTaper of the radius, so no crease
+    /// shows where moved points meet still ones.
     void ExplosiveForce(float force, Core::Vector2 at, float radius, float z);
     /// Pulls free points within `radius` towards `at` in the plane and lifts them in z; damps their velocity.
     void ImplosiveForce(float force, Core::Vector2 at, float radius);
@@ -39,8 +43,10 @@ public:
     void Update(float dt);
 
     /// Adds the visible lattice as uncapped lines; every fourth row and column in `majorColor` at 1.6 x `width`.
+    /// Points are drawn between their last two steps by Accum() / StepLength, and their displacement from rest
+    /// is scaled by `displacementScale` (1 as simulated, 0 flat; drawing only, the simulation is untouched).
     void Draw(Render::LineBatch& batch, Core::Rect view, Core::Vector2 camCenter, Core::Color color,
-              Core::Color majorColor, float width) const;
+              Core::Color majorColor, float width, float displacementScale = 1) const;
 
     /// Points per row.
     int Cols() const { return cols; }
@@ -62,6 +68,13 @@ public:
     Core::Vector3 RestPosition(int i) const { return {rx[At(i)], ry[At(i)], 0}; }
     /// Simulated time not yet stepped, in seconds, always below one step.
     float Accum() const { return accum; }
+    /// Position of point `i` before the last step (rest after Reset).
+    Core::Vector3 PreviousPosition(int i) const { return {qx[At(i)], qy[At(i)], qz[At(i)]}; }
+    /// Where Draw puts point `i` (z out of the plane, before perspective), for `displacementScale`.
+    Core::Vector3 DrawnPosition(int i, float displacementScale = 1) const;
+
+    /// The outer part of an explosion's radius, as a fraction of it, over which its push fades out.
+    static constexpr float ExplosionTaper = 0.35f;
 
     /// Length of one fixed step in seconds.
     static constexpr float StepLength = 1.0f / 60.0f;
@@ -78,10 +91,9 @@ private:
     }
     void Step();
     /// Perspective for z: raised points move away from the camera centre, lowered ones towards it.
-    Core::Vector2 Project(int i, Core::Vector2 camCenter) const {
-        size_t k = At(i);
-        float q = 1 + 0.02f * pz[k];
-        return {camCenter.x + (px[k] - camCenter.x) * q, camCenter.y + (py[k] - camCenter.y) * q};
+    static Core::Vector2 Project(Core::Vector3 p, Core::Vector2 camCenter) {
+        float q = 1 + 0.02f * p.z;
+        return {camCenter.x + (p.x - camCenter.x) * q, camCenter.y + (p.y - camCenter.y) * q};
     }
     static size_t At(int i) { return static_cast<size_t>(i); }
 
@@ -91,6 +103,7 @@ private:
     Core::Vector2 min;
     // Structure of arrays, so the step's passes run over contiguous floats.
     std::vector<float> px, py, pz;  // positions
+    std::vector<float> qx, qy, qz;  // positions before the last step, for drawing between steps
     std::vector<float> vx, vy, vz;  // velocities, per step
     std::vector<float> ax, ay, az;  // accelerations gathered since the last step
     std::vector<float> rx, ry;      // rest positions (rest z is 0)

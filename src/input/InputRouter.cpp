@@ -23,14 +23,23 @@ float InputRouter::StickRadius() const {
 }
 
 Vector2 InputRouter::BombButtonCenter() const {
-    return {static_cast<float>(system.ScreenWidth()) - 1.15f * StickRadius(),
-            0.55f * static_cast<float>(system.ScreenHeight())};
+    return {system.SafeArea().XMax() - 1.15f * StickRadius(), 0.55f * static_cast<float>(system.ScreenHeight())};
+}
+
+float InputRouter::PauseButtonRadius() const {
+    // 0.028 of the long side: about 48 points across on a phone 852 points tall.
+    const int longSide = std::max(system.ScreenWidth(), system.ScreenHeight());
+    return std::max(0.4f * StickRadius(), 0.028f * static_cast<float>(longSide));
 }
 
 Vector2 InputRouter::PauseButtonCenter() const {
     Core::Rect safe = system.SafeArea();
     float r = StickRadius();
-    return {safe.XMin() + 0.55f * r, safe.YMax() - 1.7f * r};
+    float y = safe.YMax() - 1.7f * r;
+    // On a tall screen the HUD reaches lower than 1.7 r: the button's touch zone stays under it.
+    float q = PauseButtonRadius();
+    if (ReservedTop >= 0) y = std::min(y, ReservedTop - 1.6f * q);
+    return {safe.XMin() + std::max(0.55f * r, 1.3f * q), y};
 }
 
 bool InputRouter::AnyButton(const Platform::GamepadState& pad) {
@@ -48,13 +57,17 @@ void InputRouter::Update(Vector2 playerScreen, bool playing) {
 
     if (const auto* pad = devices.Gamepad()) padActive = ReadGamepad(*pad, c, aimSoFar);
     if (const auto* keys = devices.Keyboard()) keyMouseActive |= ReadKeyboard(*keys, c, aimSoFar);
-    if (const auto* mouse = devices.Mouse(); mouse && Scheme != Scheme::Touch)
-        keyMouseActive |= ReadMouse(*mouse, playerScreen, c, aimSoFar);
+    if (const auto* mouse = devices.Mouse()) {
+        // While touching, the mouse is read only once it really moves or clicks.
+        bool woke = Scheme == Scheme::Touch && MouseWoke(*mouse);
+        if (Scheme != Scheme::Touch || woke) keyMouseActive |= ReadMouse(*mouse, playerScreen, c, aimSoFar) || woke;
+        else lastMouse = mouse->Position;
+    }
     bool touched = UpdateTouch(c, playing);
 
     if (touched) Scheme = Scheme::Touch;
     else if (padActive) Scheme = Scheme::Gamepad;
-    else if (keyMouseActive && !(devices.Touchscreen() && Scheme == Scheme::Touch)) Scheme = Scheme::KeyboardMouse;
+    else if (keyMouseActive) Scheme = Scheme::KeyboardMouse;
     Controls = c;
 }
 
@@ -124,6 +137,10 @@ bool InputRouter::ReadMouse(const Platform::MouseState& mouse, Vector2 playerScr
         TapPosition = p;
     }
     return active;
+}
+
+bool InputRouter::MouseWoke(const Platform::MouseState& mouse) const {
+    return (mouse.Position - lastMouse).SqrMagnitude() > 4 || mouse.Left.Pressed || mouse.Right.Pressed;
 }
 
 void InputRouter::TouchBegan(const Platform::Touch& t, Game::Controls& c, bool playing) {

@@ -7,6 +7,10 @@
 // from the right stick, then the arrows, then the mouse (only when nothing
 // earlier aimed), then the touch stick. Bomb, Confirm, Back, Pause and
 // AnyPress are the union of all devices. Any device may vanish in any frame.
+//
+// Scheme: the family used last. A touch makes it Touch; a pad's press or stick
+// makes it Gamepad; a key, a click or real mouse movement makes it
+// KeyboardMouse, also after touches (a laptop with a touchscreen).
 
 #include <cstdint>
 #include <optional>
@@ -42,12 +46,19 @@ public:
     Game::Controls Controls;
     Stick MoveStick, AimStick;
     bool BombHeld = false;
+    /// Screen y in pixels that the touch buttons keep below (the HUD's lowest line); negative:
+    /// the safe area's top.
+    float ReservedTop = -1;
 
     /// Reads devices and the screen through the platform; both must outlive the router.
     InputRouter(const Platform::IInput& devices, const Platform::ISystem& system);
 
     /// Rebuilds this frame's signals. `playerScreen` is the ship in screen pixels.
     void Update(Vector2 playerScreen, bool playing);
+
+    /// Forgets touches on their way to a tap: a finger that went down before now confirms nothing
+    /// when it lifts. Called when the screen changes.
+    void ForgetPresses() { touchTapped = false; }
 
     /// Radial dead zone rescaled so output runs 0..1 from the zone's edge to full deflection.
     static Vector2 DeadZone(Vector2 v, float dead);
@@ -56,7 +67,9 @@ public:
     float StickRadius() const;
     float BombButtonRadius() const { return 0.62f * StickRadius(); }
     Vector2 BombButtonCenter() const;
-    float PauseButtonRadius() const { return 0.4f * StickRadius(); }
+    /// Never smaller than a fingertip on a tall screen.
+    float PauseButtonRadius() const;
+    /// Below ReservedTop with room for its touch zone, at the safe area's left.
     Vector2 PauseButtonCenter() const;
     bool TouchUiVisible() const { return Scheme == Scheme::Touch; }
 
@@ -71,6 +84,7 @@ private:
     bool ReadGamepad(const Platform::GamepadState& pad, Game::Controls& c, Vector2& aimSoFar);
     bool ReadKeyboard(const Platform::KeyboardState& keys, Game::Controls& c, Vector2& aimSoFar);
     bool ReadMouse(const Platform::MouseState& mouse, Vector2 playerScreen, Game::Controls& c, Vector2 aimSoFar);
+    bool MouseWoke(const Platform::MouseState& mouse) const;
     bool UpdateTouch(Game::Controls& c, bool playing);
     void TouchBegan(const Platform::Touch& t, Game::Controls& c, bool playing);
     void Track(Stick& s, Vector2 pos) const;

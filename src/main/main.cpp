@@ -40,7 +40,10 @@ int main(int argc, char** argv) {
     App::GameApp app(*platform);
     for (;;) {
         const FrameEvents events = platform->BeginFrame();
-        if (events.Quit || platform->System().QuitRequested()) break;
+        if (events.Quit || platform->System().QuitRequested()) {
+            app.OnQuit(); // closed, or SIGTERM/SIGINT (which SDL turns into a quit): keep the score
+            break;
+        }
         app.Tick(events);
         platform->EndFrame();
     }

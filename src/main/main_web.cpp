@@ -51,6 +51,8 @@ int main() {
     runner = new Runner;
     runner->Platform = std::move(platform);
     runner->App = std::make_unique<Orvex::App::GameApp>(*runner->Platform);
+    // A closed tab or a page navigated away from keeps the score of the game in progress.
+    Orvex::Platform::Web::OnPageHide([](void* r) { static_cast<Runner*>(r)->App->OnQuit(); }, runner);
     Orvex::Platform::Web::RunEveryFrame(Step, runner);
     return 0;
 }

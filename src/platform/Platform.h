@@ -247,6 +247,11 @@ public:
     virtual const MouseState* Mouse() const = 0;
     virtual const GamepadState* Gamepad() const = 0;
     virtual const TouchscreenState* Touchscreen() const = 0;
+    /// Whether a connected gamepad can rumble. False when there is none.
+    virtual bool CanRumble() const = 0;
+    /// Rumbles the gamepads for `seconds`: `low` and `high` are the strengths (0..1) of the
+    /// heavy and the light motor. Replaces a rumble still running; a no-op without one that can.
+    virtual void Rumble(float low, float high, float seconds) = 0;
 };
 
 // ---------------------------------------------------------------- the frame
@@ -256,6 +261,7 @@ struct FrameEvents {
     bool FocusLost = false; ///< the window lost input focus
     bool Paused = false;    ///< minimised or sent to the background
     bool Quit = false;      ///< the window was closed or a quit was requested
+    bool GamepadLost = false; ///< the pad used last (or the only one) was unplugged
 };
 
 class IPlatform {

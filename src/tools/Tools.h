@@ -8,7 +8,7 @@ namespace Orvex::Tools {
 
 /// Handles the command line before the game starts: runs the tool named by args[0]
 /// (e.g. "--test-card"), prints `--help` or `--version`, and returns the exit code.
-/// Returns -1 when every argument is a game switch (`debug=late`, `debug=enemies`) or
+/// Returns -1 when every argument is a game switch (`debug=late`, `debug=enemies`, `debug=lastlife`) or
 /// there are none: then the game starts. Anything else is reported and returns 2.
 int Run(std::span<const std::string_view> args);
 

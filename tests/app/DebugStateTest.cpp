@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -61,6 +62,14 @@ TEST(DebugState, DescribesTheRunningAppAsJson) {
     EXPECT_EQ(Field(json, "score"), std::to_string(app.World().Score));
     EXPECT_NEAR(std::stod(Field(json, "stateTime")), app.StateTime(), 1e-3);
     EXPECT_GT(std::stoi(Field(json, "hudLines")), 0);
+    // The HUD's extent in pixels: on an 800 x 600 screen a HUD unit is 6 px, centred.
+    const Core::Rect hud = app.HudExtent();
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "[%.1f,%.1f,%.1f,%.1f]", 400 + 6.0 * hud.x, 300 + 6.0 * hud.y,
+                  6.0 * hud.width, 6.0 * hud.height);
+    EXPECT_GT(hud.width, 10);
+    EXPECT_EQ(Field(json, "hud"), expected);
+    EXPECT_NE(Field(json, "pause"), "<missing>");
     std::ostringstream scores;
     scores << '[';
     for (size_t i = 0; i < app.Scores().size(); ++i) scores << (i ? "," : "") << app.Scores()[i];

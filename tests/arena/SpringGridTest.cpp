@@ -283,9 +283,10 @@ TEST(SpringGrid, RaisedPointsAreDrawnAwayFromTheCameraCentre) {
     g.Update(SpringGrid::StepLength);
     float z = g.Position(i).z;
     ASSERT_GT(z, 0.0f);
+    g.Update(SpringGrid::StepLength / 2); // drawn halfway between rest and the raised step
     const Vector2 cam{2, 1};
     g.Draw(fx.Batch, Rect(-50, -40, 100, 80), cam, {1, 1, 1, 1}, {1, 1, 1, 1}, 0.1f);
-    Vector2 expected = cam + (rest - cam) * (1 + 0.02f * z);
+    Vector2 expected = cam + (rest - cam) * (1 + 0.02f * z / 2);
     bool found = false;
     for (const auto& l : Orvex::Test::ReadLines(fx.Batch))
         found = found || Vector2::Distance(l.A, expected) < 1e-4f;
@@ -328,9 +329,11 @@ struct PlainGrid {
             Vector3 o{pos[i].x - at.x, pos[i].y - at.y, pos[i].z - z};
             float d2 = o.SqrMagnitude();
             if (!(d2 < radius * radius)) continue;
-            float k = force * 0.08f / (1.0f + 0.15f * d2);
+            float t = std::min(1.0f, (radius - std::sqrt(d2)) / (SpringGrid::ExplosionTaper * radius));
+            float fade = t * t * (3 - 2 * t);
+            float k = force * 0.08f / (1.0f + 0.15f * d2) * fade;
             acc[i] = acc[i] + o * k * invMass[i];
-            vel[i] = vel[i] * 0.7f;
+            vel[i] = vel[i] * (1 - 0.3f * fade);
         }
     }
     void Spring(size_t a, size_t b) {
@@ -401,4 +404,76 @@ TEST(SpringGrid, BatchedStepEqualsThePlainPointByPointWalk) {
     }
     EXPECT_EQ(differing, 0);
     EXPECT_GT(MovedPoints(g), 1000);
+}
+
+// The bomb and the lost ship push the lattice hard over a wide radius. Where the push
+// ends, neighbouring points must move by nearly the same amount, or a crease shows.
+TEST(SpringGrid, ExplosionsFadeOutAtTheirEdgeWithoutACrease) {
+    struct Case {
+        const char* name;
+        float force, radius, z;
+        Vector2 at;
+    };
+    const Case cases[] = {{"ship lost", 12, 40, -6, {0, 0.5f}}, {"bomb", 14, 50, -6, {20, 0.5f}}};
+    for (const Case& k : cases) {
+        SpringGrid g = ArenaGrid();
+        g.ExplosiveForce(k.force, k.at, k.radius, k.z);
+        g.Update(SpringGrid::StepLength);
+        // Along the row through the centre, towards -x, where the edge lies inside the arena.
+        const int row = g.Index(0, 23) / g.Cols();
+        auto shift = [&](int c) {
+            int i = g.Index(c, row);
+            return Vector2::Distance(g.Position(i).XY(), g.RestPosition(i).XY());
+        };
+        float peak = 0, edgeJump = 0;
+        for (int c = 1; c + 2 < g.Cols(); ++c) {
+            peak = std::max(peak, shift(c));
+            float x0 = g.RestPosition(g.Index(c, row)).x, x1 = g.RestPosition(g.Index(c + 1, row)).x;
+            // The pair of neighbours either side of the radius (within a step of it).
+            const float near = k.radius - 2 * g.Spacing(), far = k.radius + 2 * g.Spacing();
+            if (std::abs(k.at.x - x0) >= near && std::abs(k.at.x - x1) <= far)
+                edgeJump = std::max(edgeJump, std::abs(shift(c) - shift(c + 1)));
+        }
+        ASSERT_GT(peak, 0.1f) << k.name;
+        // Cut off hard, the step there was a third of the peak.
+        EXPECT_LT(edgeJump, 0.05f * peak) << k.name << ": a step of " << edgeJump << " at the edge";
+        // Near its centre the push is as strong as ever.
+        EXPECT_GT(shift(static_cast<int>(std::lround((k.at.x - 6 + 45) / 1.5f))), 0.9f * peak) << k.name;
+    }
+}
+
+TEST(SpringGrid, DrawingFollowsTheStepsSmoothlyAndScalesDisplacement) {
+    SpringGrid g = ArenaGrid();
+    int i = g.Index(30, 20);
+    Vector3 rest = g.RestPosition(i);
+    g.DirectedForce({1, 0, 2}, rest.XY(), 0.1f);
+    g.Update(SpringGrid::StepLength);
+    Vector3 before = g.PreviousPosition(i), after = g.Position(i);
+    ASSERT_EQ(before, rest);
+    ASSERT_GT(after.x, rest.x);
+    struct Case {
+        float carried, scale;
+    };
+    for (Case k : {Case{0, 1}, Case{0.25f, 1}, Case{0.75f, 1}, Case{0.75f, 0.25f}, Case{0.5f, 0}}) {
+        SpringGrid h = g;
+        h.Update(k.carried * SpringGrid::StepLength);
+        Vector3 d = h.DrawnPosition(i, k.scale);
+        float t = h.Accum() / SpringGrid::StepLength;
+        EXPECT_NEAR(t, k.carried, 1e-4f);
+        EXPECT_NEAR(d.x, rest.x + (after.x - rest.x) * t * k.scale, 1e-5f);
+        EXPECT_NEAR(d.z, after.z * t * k.scale, 1e-5f);
+        EXPECT_EQ(h.Position(i), after) << "drawing between steps moves nothing";
+    }
+    // Drawn with the default scale, the batch shows the interpolated point.
+    Orvex::Test::BatchFixture fx;
+    SpringGrid h = g;
+    h.Update(0.5f * SpringGrid::StepLength);
+    h.Draw(fx.Batch, Rect(-50, -40, 100, 80), {0, 0}, {1, 1, 1, 1}, {1, 1, 1, 1}, 0.1f, 0.5f);
+    Vector3 d = h.DrawnPosition(i, 0.5f);
+    Vector2 expected = Vector2(d.x, d.y) * (1 + 0.02f * d.z);
+    bool found = false;
+    for (const auto& l : Orvex::Test::ReadLines(fx.Batch)) found = found || Vector2::Distance(l.A, expected) < 1e-4f;
+    EXPECT_TRUE(found);
+    h.Reset();
+    EXPECT_EQ(h.DrawnPosition(i), rest) << "Reset leaves nothing to draw between";
 }

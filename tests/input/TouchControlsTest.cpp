@@ -142,18 +142,52 @@ TEST_F(TouchFixture, SchemeRules) {
     Touches({{1, TouchPhase::Began, {100, 100}}});
     EXPECT_EQ(router.Scheme, Scheme::Touch);
 
-    // In the touch scheme the keyboard signals but cannot take the scheme; the mouse is not read.
     Touches({{1, TouchPhase::Ended, {100, 100}}});
-    Press(Key::Enter);
-    Mouse().Left = {true, true};
-    Touches({});
-    EXPECT_TRUE(router.Confirm);
-    EXPECT_FALSE(router.TapPosition);
-    EXPECT_EQ(router.Scheme, Scheme::Touch);
-
     Pad()[Orvex::Platform::PadButton::South].Pressed = true;
     Touches({});
     EXPECT_EQ(router.Scheme, Scheme::Gamepad);
+}
+
+// A laptop with a touchscreen: after touches, the keyboard and a mouse that really moves or
+// clicks take the scheme back (and work in that same frame); a mouse lying still does not.
+TEST_F(TouchFixture, KeyboardAndMouseTakeTheSchemeBackFromTouch) {
+    struct Case {
+        const char* name;
+        void (*act)(TouchFixture&);
+        bool switches;
+    };
+    const Case cases[] = {
+        {"a still mouse", [](TouchFixture&) {}, false},
+        {"a 1 px jitter", [](TouchFixture& f) { f.Mouse().Position += Vector2(1, 1); }, false},
+        {"a key press", [](TouchFixture& f) { f.Press(Key::Enter); }, true},
+        {"held WASD", [](TouchFixture& f) { f.Keys()[Key::W].Held = true; }, true},
+        {"mouse movement", [](TouchFixture& f) { f.Mouse().Position += Vector2(30, -20); }, true},
+        {"a click in place", [](TouchFixture& f) { f.Mouse().Left = {true, true}; }, true},
+    };
+    for (const Case& k : cases) {
+        devices.Keys.emplace();
+        Mouse() = {};
+        Mouse().Position = {400, 400};
+        Touches({{1, TouchPhase::Began, {100, 100}}}, false);
+        Touches({{1, TouchPhase::Ended, {100, 100}}}, false);
+        Touches({}, false);
+        ASSERT_EQ(router.Scheme, Scheme::Touch) << k.name;
+        k.act(*this);
+        Touches({}, false);
+        EXPECT_EQ(router.Scheme, k.switches ? Scheme::KeyboardMouse : Scheme::Touch) << k.name;
+        Mouse().Left = {};
+        devices.Keys->Keys[static_cast<size_t>(Key::W)] = {};
+    }
+    // The click that woke the mouse also confirms, at its position; a touch takes the scheme again.
+    Mouse().Left = {true, true};
+    router.Scheme = Scheme::Touch;
+    Touches({}, false);
+    EXPECT_TRUE(router.Confirm);
+    ASSERT_TRUE(router.TapPosition);
+    EXPECT_EQ(*router.TapPosition, Vector2(400, 400));
+    Mouse().Left = {};
+    Touches({{2, TouchPhase::Began, {100, 100}}}, false);
+    EXPECT_EQ(router.Scheme, Scheme::Touch);
 }
 
 TEST_F(TouchFixture, ZeroSizedScreenIsSafe) {

@@ -275,3 +275,114 @@ TEST_F(SdlInputTest, VirtualGamepadPluggedInAndOutMidRun) {
     SDL_JoystickDetachVirtual(again);
     Frame();
 }
+
+namespace {
+
+struct Motors {
+    int Calls = 0;
+    Uint16 Low = 0, High = 0;
+};
+
+int SDLCALL RecordRumble(void* user, Uint16 low, Uint16 high) {
+    auto& m = *static_cast<Motors*>(user);
+    ++m.Calls;
+    m.Low = low;
+    m.High = high;
+    return 0;
+}
+
+// Device indices shift as pads go; a pad is detached by whichever index it has now.
+void Unplug(SDL_Joystick* j) {
+    const SDL_JoystickID id = SDL_JoystickInstanceID(j);
+    SDL_JoystickClose(j);
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        if (SDL_JoystickGetDeviceInstanceID(i) == id) {
+            ASSERT_EQ(SDL_JoystickDetachVirtual(i), 0) << SDL_GetError();
+        }
+}
+
+} // namespace
+
+// Two pads, one with motors: rumble reaches the one that has them; unplugging the pad
+// that was not played with loses nothing, unplugging the one in use (or the last) does.
+TEST_F(SdlInputTest, RumbleReachesPadsWithMotorsAndLosingThePadInUseIsReported) {
+    Frame();
+    EXPECT_FALSE(platform->Input().CanRumble());
+    platform->Input().Rumble(1, 1, 0.2f); // no pad at all: nothing happens
+
+    Motors motors;
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "Orvex test pad, no motors";
+    const int plain = SDL_JoystickAttachVirtualEx(&desc);
+    if (plain < 0) GTEST_SKIP() << "SDL cannot attach a virtual joystick: " << SDL_GetError();
+    SDL_Joystick* a = SDL_JoystickOpen(plain);
+    Frame();
+    EXPECT_FALSE(platform->Input().CanRumble());
+    platform->Input().Rumble(1, 1, 0.2f);
+
+    desc.name = "Orvex test pad, motors";
+    desc.Rumble = RecordRumble;
+    desc.userdata = &motors;
+    const int rumbling = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(rumbling, 0) << SDL_GetError();
+    SDL_Joystick* b = SDL_JoystickOpen(rumbling);
+    Frame();
+    ASSERT_TRUE(platform->Input().CanRumble());
+    platform->Input().Rumble(1.0f, 0.5f, 0.3f);
+    EXPECT_EQ(motors.Calls, 1);
+    EXPECT_EQ(motors.Low, 65535);
+    EXPECT_NEAR(motors.High, 32767, 1);
+    platform->Input().Rumble(std::nanf(""), 7, -1); // nonsense is clamped, not passed on
+    EXPECT_EQ(motors.Low, 0);
+    EXPECT_EQ(motors.High, 65535);
+
+    // Play with the pad with motors, then pull the other one: nothing lost.
+    SDL_JoystickSetVirtualButton(b, SDL_CONTROLLER_BUTTON_A, 1);
+    EXPECT_FALSE(Frame().GamepadLost);
+    Unplug(a);
+    EXPECT_FALSE(Frame().GamepadLost) << "an idle pad went";
+    EXPECT_FALSE(Frame().GamepadLost);
+    ASSERT_NE(In().Gamepad(), nullptr);
+    Unplug(b);
+    EXPECT_TRUE(Frame().GamepadLost) << "the pad in use went";
+    EXPECT_FALSE(Frame().GamepadLost) << "reported once";
+    EXPECT_FALSE(platform->Input().CanRumble());
+}
+
+// Vsync that is accepted but does not wait (as on SDL's offscreen driver) gets a frame cap
+// of the display's rate, 240 when it does not say; tools and tests are never capped.
+TEST(SdlFramePacing, VsyncThatDoesNotWaitIsReplacedByAFrameCap) {
+    std::string why;
+    auto tool = OrvexTest::OpenOffscreen(64, 48, &why);
+    ORVEX_REQUIRE_PLATFORM(tool, why);
+    tool->System().SetVsync(true);
+    for (int i = 0; i < 80; ++i) {
+        tool->BeginFrame();
+        tool->EndFrame();
+    }
+    EXPECT_EQ(tool->FrameCap(), 0);
+    tool.reset();
+
+    Sdl::SdlOptions o;
+    o.Width = 64;
+    o.Height = 48;
+    o.Audio = false;
+    auto game = Sdl::SdlPlatform::Create(o, &why);
+    ASSERT_NE(game, nullptr) << why;
+    game->System().SetVsync(true);
+    for (int i = 0; i < 80 && game->FrameCap() == 0; ++i) {
+        game->BeginFrame();
+        game->EndFrame();
+    }
+    ASSERT_GT(game->FrameCap(), 0) << "empty frames flew far faster than any display";
+    EXPECT_LE(game->FrameCap(), 240);
+    game->System().SetTargetFrameRate(30);
+    EXPECT_EQ(game->FrameCap(), 30) << "a target frame rate wins";
+    game->System().SetTargetFrameRate(0);
+    game->System().SetVsync(false);
+    EXPECT_EQ(game->FrameCap(), 0) << "vsync off by choice is uncapped";
+}

@@ -189,4 +189,49 @@ TEST(WebInput, SeveralPadsCombineTheirLevels) {
 }
 
 } // namespace
+// Slots as the Gamepad API numbers them: losing the slot in use, or the last pad, is news once.
+TEST(PadPresence, TellsWhenThePadInUseGoes) {
+    struct Frame {
+        uint32_t Connected;
+        int Used;
+        bool Lost;
+    };
+    const Frame frames[] = {
+        {0b00, -1, false}, // nothing yet
+        {0b01, -1, false}, // pad 0 plugged in
+        {0b00, -1, true},  // and out, never used: it was the only one
+        {0b11, -1, false},
+        {0b11, 1, false},  // pad 1 plays
+        {0b10, -1, false}, // the idle pad 0 goes
+        {0b10, -1, false},
+        {0b00, -1, true},  // pad 1 goes
+        {0b00, -1, false}, // once
+        {0b101, 2, false},
+        {0b001, -1, true}, // the pad in use goes though another stays
+        {0b000, -1, true}, // then the last one
+    };
+    PadPresence p;
+    int n = 0;
+    for (const Frame& f : frames) EXPECT_EQ(p.Update(f.Connected, f.Used), f.Lost) << "frame " << n++;
+}
+
+TEST(WebInput, RumbleGoesThroughTheHookOnlyWithAPadThatCan) {
+    static std::vector<float> calls;
+    calls.clear();
+    WebInput in;
+    auto hook = [](float low, float high, float seconds) { calls.insert(calls.end(), {low, high, seconds}); };
+    in.SetRumble(hook, true);
+    in.Rumble(1, 1, 1);
+    EXPECT_FALSE(in.CanRumble()) << "no pad";
+    PadSample pad;
+    Step(in, std::span<const PadSample>(&pad, 1));
+    EXPECT_TRUE(in.CanRumble());
+    in.Rumble(0.5f, 0.25f, 0.3f);
+    EXPECT_EQ(calls, (std::vector<float>{0.5f, 0.25f, 0.3f}));
+    in.SetRumble(hook, false);
+    in.Rumble(1, 1, 1);
+    EXPECT_FALSE(in.CanRumble());
+    EXPECT_EQ(calls.size(), 3u);
+}
+
 } // namespace Orvex::Platform::Web

@@ -14,7 +14,8 @@ namespace {
 using Args = std::vector<std::string_view>;
 
 TEST(CommandLine, GameSwitchesAndNothingStartTheGame) {
-    for (const Args& args : {Args{}, Args{"debug=late"}, Args{"debug=enemies"}, Args{"debug=late", "debug=enemies"}}) {
+    for (const Args& args : {Args{}, Args{"debug=late"}, Args{"debug=enemies"}, Args{"debug=lastlife"},
+                             Args{"debug=late", "debug=enemies", "debug=lastlife"}}) {
         EXPECT_EQ(Orvex::Tools::Run(args), -1) << args.size();
     }
 }

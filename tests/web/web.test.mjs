@@ -3,6 +3,7 @@
 // key, touch and gamepad events. Reads the game through orvex_debug_state().
 //
 //   node web.test.mjs [dir]     dir defaults to ../../build-web/out
+//   ORVEX_WEB_ONLY=text         runs only the checks whose name contains the text
 // Exits non-zero when a check fails. Prints the title screen's frame rate and the size of
 // the first download.
 
@@ -509,15 +510,202 @@ const launchOptions = {
 appChecks({ check, notes, root, serve, open: openAt, waitFor, State,
             launchPersistent: (dir, options) => chromium.launchPersistentContext(dir, { ...launchOptions, ...options }) });
 
+// ---------------------------------------------------------------- comfort: phones, pads, endings
+
+const screensDir = path.resolve(root, '..', 'screens');
+
+// Reports every AudioContext's state on the console, and answers the page's first one with a
+// gesture the browser does not count as a user activation (untrusted events at the page and
+// the canvas, standing for a phone's touchstart), which the audio library's one-shot resume
+// hears. Nothing here may go through page.evaluate: its calls count as user gestures.
+function audioOnTheConsole(first) {
+  const Base = window.AudioContext;
+  window.AudioContext = window.webkitAudioContext = class extends Base {
+    constructor(...a) {
+      super(...a);
+      this.addEventListener('statechange', () => console.log(`orvex-audio ${this.state}`));
+      setTimeout(() => {
+        for (const target of [document, document.getElementById('canvas')]) {
+          target.dispatchEvent(first === 'keydown'
+            ? new KeyboardEvent('keydown', { key: 'a', code: 'KeyA', bubbles: true })
+            : new TouchEvent(first, { bubbles: true, touches: [], changedTouches: [] }));
+        }
+        setTimeout(() => console.log(`orvex-audio after an uncounted ${first}: ${this.state}`), 300);
+      }, 0);
+    }
+  };
+}
+
+function consoleLine(page, pattern, timeoutMs = 10000) {
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`no console line ${pattern}`)), timeoutMs);
+    page.on('console', (m) => {
+      if (pattern.test(m.text())) {
+        clearTimeout(timer);
+        resolve(m.text());
+      }
+    });
+  });
+}
+
+check('sound starts from the first gesture that counts, not only from the first gesture', async () => {
+  // Real phones' policy: an AudioContext may start only after a user activation.
+  const strict = await chromium.launch({
+    ...launchOptions, args: [...launchOptions.args, '--autoplay-policy=document-user-activation-required'] });
+  try {
+    const cases = [
+      ['a key', desktop, 'keydown', (page) => page.keyboard.press('KeyA')],
+      ['a touch', phone, 'touchstart', async (page, cdp) => {
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 400, y: 200, id: 1 }] });
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      }],
+    ];
+    for (const [what, device, first, gesture] of cases) {
+      const context = await strict.newContext(device);
+      await context.addInitScript(audioOnTheConsole, first);
+      const page = await context.newPage();
+      const log = watch(page);
+      const uncounted = consoleLine(page, /^orvex-audio after an uncounted/);
+      await page.goto(`${baseUrl}/`);
+      assert.match(await uncounted, /: suspended$/, `${what}: no sound without a user activation`);
+      const running = consoleLine(page, /^orvex-audio running$/, 5000);
+      await gesture(page, await context.newCDPSession(page));
+      await running.catch(() => assert.fail(`${what} after an uncounted ${first} left the sound off`));
+      assert.deepEqual(log.errors, []);
+      await context.close();
+    }
+  } finally {
+    await strict.close();
+  }
+});
+
+// Inside `safe` ([x, y, w, h], drawable pixels) give or take the rounding of the state's numbers.
+function assertInside(hud, safe, what) {
+  const [x, y, w, h] = hud, [sx, sy, sw, sh] = safe;
+  assert.ok(w > 0 && h > 0, `${what}: the HUD drew nothing`);
+  const e = 0.5;
+  assert.ok(x >= sx - e && y >= sy - e && x + w <= sx + sw + e && y + h <= sy + sh + e,
+            `${what}: HUD [${hud}] outside the safe area [${safe}]`);
+}
+
+const phones = [
+  ['portrait', { width: 393, height: 852 }, { top: 47, left: 0, bottom: 34, right: 0 }],
+  ['landscape', { width: 852, height: 393 }, { top: 0, left: 47, bottom: 21, right: 47 }],
+];
+for (const [name, viewport, insets] of phones) {
+  check(`every screen fits a phone held ${name}, notch and home bar included`, async (browser) => {
+    const context = await browser.newContext({ ...phone, viewport });
+    const { page, log } = await open(context, '?debug=late&debug=lastlife');
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets });
+    const dpr = phone.deviceScaleFactor;
+    const s0 = await waitFor(page, 'the safe area', (t) => t.safe[3] < t.height || t.safe[2] < t.width);
+    fs.mkdirSync(screensDir, { recursive: true });
+    const shot = async (screen) => {
+      const s = await debugState(page);
+      assertInside(s.hud, s.safe, `${name} ${screen}`);
+      await page.screenshot({ path: path.join(screensDir, `phone-${name}-${screen}.png`) });
+      return s;
+    };
+    const tap = async (x, y) => {
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 5 }] });
+      await page.waitForTimeout(60);
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    };
+    await waitFor(page, 'the title to accept input', (t) => t.stateTime > 0.5);
+    await shot('title');
+    await tap(viewport.width / 2, viewport.height / 2);
+    await waitFor(page, 'a game', (t) => t.state === State.Playing && t.stateTime > 0.3);
+    const playing = await shot('playing');
+    // The pause button, from drawable pixels (origin bottom-left) to CSS pixels.
+    const [px, py, pr] = playing.pause;
+    assert.ok(pr / dpr >= 20, `the pause button is ${(2 * pr / dpr).toFixed(0)} CSS px across`);
+    await tap(px / dpr, (s0.height - py) / dpr);
+    await waitFor(page, 'the pause', (t) => t.state === State.Paused && t.stateTime > 0.3);
+    await shot('paused');
+    // RESUME: the left box, below the middle.
+    await tap(viewport.width / 2 - 0.08 * viewport.height, viewport.height / 2 + 0.17 * viewport.height);
+    await waitFor(page, 'the game again', (t) => t.state === State.Playing);
+    await waitFor(page, 'the last ship lost', (t) => t.state === State.GameOver && t.stateTime > 1.6, 60000);
+    await shot('gameover');
+    assert.deepEqual(log.errors, []);
+    await context.close();
+  });
+}
+
+// Headless Chromium has no pads: one made in the page, without the standard mapping, with motors.
+function nonStandardPad() {
+  const buttons = Array.from({ length: 12 }, () => ({ pressed: false, touched: false, value: 0 }));
+  window.orvexEffects = [];
+  window.orvexTestPad = {
+    id: 'generic usb joystick', index: 0, connected: true, mapping: '', axes: [0, 0, 0, 0], buttons, timestamp: 1,
+    vibrationActuator: { type: 'dual-rumble', effects: ['dual-rumble'],
+                         playEffect(type, params) {
+                           window.orvexEffects.push({ type, ...params });
+                           return Promise.resolve('complete');
+                         } },
+  };
+  window.orvexPads = [window.orvexTestPad, null, null, null];
+  navigator.getGamepads = () => window.orvexPads;
+}
+
+check('a pad without the standard mapping plays, rumbles on a bomb, and unplugging it pauses', async (browser) => {
+  const context = await browser.newContext(desktop);
+  await context.addInitScript(nonStandardPad);
+  const { page, log } = await open(context);
+  await waitFor(page, 'the title to accept input', (t) => t.stateTime > 0.5);
+  const press = (i, down) => page.evaluate(([i, down]) => {
+    const b = window.orvexTestPad.buttons[i];
+    b.pressed = down;
+    b.value = down ? 1 : 0;
+    window.orvexTestPad.timestamp++;
+  }, [i, down]);
+  await press(0, true);
+  const s = await waitFor(page, 'a game after button 0', (t) => t.state === State.Playing);
+  assert.equal(s.scheme, Scheme.Gamepad);
+  await press(0, false);
+  await page.waitForTimeout(200);
+  await press(7, true); // the right trigger's place: a bomb
+  await page.waitForFunction(() => window.orvexEffects.length > 0, null, { timeout: 5000 });
+  const effect = await page.evaluate(() => window.orvexEffects[0]);
+  assert.equal(effect.type, 'dual-rumble');
+  assert.ok(effect.duration > 200 && effect.duration < 400 && effect.strongMagnitude > 0, JSON.stringify(effect));
+  await press(7, false);
+  assert.equal(log.lines.filter((l) => /no standard layout/.test(l)).length, 1, 'said once on the console');
+
+  await page.evaluate(() => { window.orvexPads = [null, null, null, null]; });
+  await waitFor(page, 'the pause after unplugging', (t) => t.state === State.Paused);
+  assert.deepEqual(log.errors, []);
+  await context.close();
+});
+
+check('closing the page keeps the score of a game in progress, once', async (browser) => {
+  const context = await browser.newContext(desktop);
+  const { page } = await open(context, '?debug=enemies');
+  await waitFor(page, 'the title to accept input', (s) => s.stateTime > 0.5);
+  await page.keyboard.press('Enter');
+  await waitFor(page, 'a game', (s) => s.state === State.Playing);
+  await page.keyboard.down('ArrowRight');
+  const playing = await waitFor(page, 'a kill', (s) => s.score > 0);
+  await page.keyboard.up('ArrowRight');
+  await page.close(); // pagehide, then the page is gone
+  const again = await open(context);
+  const s = await debugState(again.page);
+  assert.equal(s.scores.length, 1, JSON.stringify(s.scores));
+  assert.ok(s.scores[0] >= playing.score, `${s.scores} after a score of ${playing.score}`);
+  await context.close();
+});
+
 // ---------------------------------------------------------------- run
 
 let baseUrl;
 const server = await serve(root);
 baseUrl = `http://127.0.0.1:${server.address().port}`;
 const browser = await chromium.launch(launchOptions);
+const chosen = checks.filter((k) => !process.env.ORVEX_WEB_ONLY || k.name.includes(process.env.ORVEX_WEB_ONLY));
 let failed = 0;
 try {
-  for (const c of checks) {
+  for (const c of chosen) {
     const t0 = Date.now();
     try {
       await c.fn(browser);
@@ -532,5 +720,5 @@ try {
   server.close();
 }
 for (const n of notes) console.log(`note  ${n}`);
-console.log(failed ? `${failed} of ${checks.length} web checks failed` : `all ${checks.length} web checks passed`);
+console.log(failed ? `${failed} of ${chosen.length} web checks failed` : `all ${chosen.length} web checks passed`);
 process.exit(failed ? 1 : 0);

@@ -186,15 +186,31 @@ public:
 
 class HeadlessInput final : public IInput {
 public:
+    struct RumbleCall {
+        float Low, High, Seconds;
+    };
+    /// Rumble keeps at most this many calls, dropping the oldest.
+    static constexpr size_t MaxRumbles = 64;
+
     std::optional<KeyboardState> Keys;
     std::optional<MouseState> Pointer;
     std::optional<GamepadState> Pad;
     std::optional<TouchscreenState> Touches;
+    bool PadRumbles = false;           ///< the scripted pad has motors (only while Pad is set)
+    std::vector<RumbleCall> Rumbles;   ///< calls that reached a pad able to rumble, oldest first
+
+    HeadlessInput() { Rumbles.reserve(MaxRumbles); }
 
     const KeyboardState* Keyboard() const override { return Keys ? &*Keys : nullptr; }
     const MouseState* Mouse() const override { return Pointer ? &*Pointer : nullptr; }
     const GamepadState* Gamepad() const override { return Pad ? &*Pad : nullptr; }
     const TouchscreenState* Touchscreen() const override { return Touches ? &*Touches : nullptr; }
+    bool CanRumble() const override { return Pad && PadRumbles; }
+    void Rumble(float low, float high, float seconds) override {
+        if (!CanRumble()) return;
+        if (Rumbles.size() >= MaxRumbles) Rumbles.erase(Rumbles.begin());
+        Rumbles.push_back({low, high, seconds});
+    }
 };
 
 class HeadlessPlatform final : public IPlatform {

@@ -96,6 +96,7 @@ void SdlInput::CloseAll() {
 
 void SdlInput::BeginFrame() {
     devices.BeginFrame();
+    padLost = false;
     for (Pad& p : pads) p.Book.BeginFrame();
 }
 
@@ -130,6 +131,26 @@ void SdlInput::ClosePad(SDL_JoystickID id) {
     if (it == pads.end()) return;
     SDL_GameControllerClose(it->Controller);
     pads.erase(it);
+    // Another pad left plugged in keeps playing only if this one was not the one in use.
+    if (id == lastUsed || pads.empty()) padLost = true;
+    if (id == lastUsed) lastUsed = -1;
+}
+
+bool SdlInput::CanRumble() const {
+    return std::any_of(pads.begin(), pads.end(),
+                       [](const Pad& p) { return SDL_GameControllerHasRumble(p.Controller) == SDL_TRUE; });
+}
+
+void SdlInput::Rumble(float low, float high, float seconds) {
+    auto strength = [](float v) {
+        return static_cast<Uint16>(std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) * 65535.0f : 0.0f);
+    };
+    const float ms = std::isfinite(seconds) ? std::clamp(seconds, 0.0f, 5.0f) * 1000.0f : 0.0f;
+    for (const Pad& p : pads) {
+        // Pads without motors answer -1; that is not an error worth a word.
+        if (SDL_GameControllerHasRumble(p.Controller))
+            SDL_GameControllerRumble(p.Controller, strength(low), strength(high), static_cast<Uint32>(ms));
+    }
 }
 
 SdlInput::Pad* SdlInput::FindPad(SDL_JoystickID id) {
@@ -165,12 +186,14 @@ void SdlInput::Handle(const SDL_Event& e, const PixelMapping& map) {
     case SDL_CONTROLLERBUTTONUP:
         if (Pad* p = FindPad(e.cbutton.which)) {
             const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+            if (down) Used(p->Id);
             if (auto b = MapPadButton(e.cbutton.button)) p->Book.Set(*b, down);
             if (auto d = MapDpad(e.cbutton.button)) p->Book.SetDpad(*d, down);
         }
         break;
     case SDL_CONTROLLERAXISMOTION:
         if (Pad* p = FindPad(e.caxis.which)) {
+            if (std::abs(static_cast<int>(e.caxis.value)) > 16000) Used(p->Id);
             PadButton b;
             if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) b = PadButton::LeftTrigger;
             else if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) b = PadButton::RightTrigger;

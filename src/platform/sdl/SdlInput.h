@@ -47,11 +47,15 @@ public:
     void CloseAll();
     /// Number of gamepads open right now.
     int OpenPads() const { return static_cast<int>(pads.size()); }
+    /// This frame unplugged the pad used last, or the last pad there was.
+    bool PadLost() const { return padLost; }
 
     const KeyboardState* Keyboard() const override { return &devices.Keyboard(); }
     const MouseState* Mouse() const override { return &devices.Mouse(); }
     const GamepadState* Gamepad() const override { return pads.empty() ? nullptr : &gamepad; }
     const TouchscreenState* Touchscreen() const override { return hasTouch ? &devices.Touchscreen() : nullptr; }
+    bool CanRumble() const override;
+    void Rumble(float low, float high, float seconds) override;
 
 private:
     struct Pad {
@@ -65,12 +69,15 @@ private:
     void OpenPad(int deviceIndex);
     void ClosePad(SDL_JoystickID id);
     Pad* FindPad(SDL_JoystickID id);
+    void Used(SDL_JoystickID id) { lastUsed = id; }
 
     InputTracker devices;
     PadMerger merger;
     GamepadState gamepad;
     bool hasTouch = false;
     std::vector<Pad> pads;
+    SDL_JoystickID lastUsed = -1;
+    bool padLost = false;
 };
 
 } // namespace Orvex::Platform::Sdl

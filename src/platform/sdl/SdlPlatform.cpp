@@ -23,11 +23,19 @@ constexpr uint32_t Subsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
 
 class SdlSystem final : public ISystem {
 public:
+    /// Cap when the display's rate is unknown and vsync does not pace the frames.
+    static constexpr int UnknownRefreshCap = 240;
+    /// Frames measured after vsync is turned on, to see whether it really waits.
+    static constexpr int VsyncProbeFrames = 60;
+
     SDL_Window* Window = nullptr;
     std::string Launch;
     bool Offscreen = false;
     bool Quit = false;
     int TargetFps = 0;
+    int FallbackFps = 0; ///< a cap of our own while vsync is wanted but does not pace; 0 none
+    int ProbeLeft = 0;   ///< frames still to measure for VsyncProbeFrames
+    double ProbeStart = -1;
     uint64_t Start = 0;
     FrameClock Clock;
     int DrawableWidth = 0, DrawableHeight = 0;
@@ -51,13 +59,50 @@ public:
     void SetKeepAwake(bool on) override { on ? SDL_DisableScreenSaver() : SDL_EnableScreenSaver(); }
     void SetVsync(bool on) override {
         if (Offscreen) return; // tools and tests render as fast as they can
-        if (on && SDL_GL_SetSwapInterval(-1) == 0) return; // adaptive where offered
-        SDL_GL_SetSwapInterval(on ? 1 : 0);
+        FallbackFps = 0;
+        ProbeLeft = 0;
+        if (!on) {
+            SDL_GL_SetSwapInterval(0);
+            return;
+        }
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool noDisplay = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+        if (noDisplay) {
+            FallbackFps = RefreshRate(); // nothing to wait for
+        } else if (SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0) {
+            // Some drivers accept the interval and never wait: measure.
+            ProbeLeft = VsyncProbeFrames;
+            ProbeStart = -1;
+        } else {
+            FallbackFps = RefreshRate();
+        }
     }
     void SetTargetFrameRate(int fps) override { TargetFps = std::max(0, fps); }
     void RequestQuit() override { Quit = true; }
     bool QuitRequested() const override { return Quit; }
     std::optional<std::string_view> BuildInfo() const override { return Gl::Resources::BuildInfo(); }
+
+    /// The display's refresh rate in Hz, or UnknownRefreshCap when it does not say.
+    int RefreshRate() const {
+        SDL_DisplayMode m;
+        if (Window && SDL_GetWindowDisplayMode(Window, &m) == 0 && m.refresh_rate > 0) return m.refresh_rate;
+        return UnknownRefreshCap;
+    }
+    /// Called once per frame, at its start: finishes the vsync probe.
+    void MeasureVsync(double frameStart) {
+        if (ProbeLeft <= 0) return;
+        if (ProbeStart < 0) {
+            ProbeStart = frameStart;
+            return;
+        }
+        if (--ProbeLeft > 0) return;
+        // Frames half again as fast as the display can show mean nothing waits for it.
+        const int rate = RefreshRate();
+        const double elapsed = frameStart - ProbeStart;
+        if (elapsed < VsyncProbeFrames / (1.5 * rate)) FallbackFps = rate;
+    }
+    /// Frames per second EndFrame holds to; 0 for none.
+    int FrameCap() const { return TargetFps > 0 ? TargetFps : FallbackFps; }
 };
 
 } // namespace
@@ -212,6 +257,7 @@ FrameEvents SdlPlatform::BeginFrame() {
     Impl& p = *impl;
     FrameEvents ev;
     p.System.Clock.Start(p.System.RealTime());
+    p.System.MeasureVsync(p.System.Clock.FrameStart());
 
     p.MakeCurrent();
     p.Input.BeginFrame();
@@ -247,6 +293,7 @@ FrameEvents SdlPlatform::BeginFrame() {
         }
     }
     p.Input.EndEvents();
+    ev.GamepadLost = p.Input.PadLost();
     if (p.System.Quit) ev.Quit = true;
     return ev;
 }
@@ -257,8 +304,8 @@ void SdlPlatform::EndFrame() {
     p.Graphics->Render();
     SDL_GL_SwapWindow(p.System.Window);
     p.Graphics->DropFrame();
-    if (p.System.TargetFps > 0 && p.System.Clock.FrameStart() >= 0) {
-        const double next = p.System.Clock.FrameStart() + 1.0 / p.System.TargetFps;
+    if (const int cap = p.System.FrameCap(); cap > 0 && p.System.Clock.FrameStart() >= 0) {
+        const double next = p.System.Clock.FrameStart() + 1.0 / cap;
         const double wait = next - p.System.RealTime();
         if (wait > 0) SDL_Delay(static_cast<uint32_t>(wait * 1000.0));
     }
@@ -302,6 +349,8 @@ std::string SdlPlatform::ContextDescription() const {
 }
 
 std::string SdlPlatform::StorePath() const { return impl->Store->Path(); }
+
+int SdlPlatform::FrameCap() const { return impl->System.FrameCap(); }
 
 ISystem& SdlPlatform::System() { return impl->System; }
 IGraphics& SdlPlatform::Graphics() { return *impl->Graphics; }

@@ -47,6 +47,9 @@ public:
     std::string ContextDescription() const;
     /// Full path of the store file; empty when there is no folder to save into.
     std::string StorePath() const;
+    /// Frames per second EndFrame waits for: the target frame rate if set, else the display's
+    /// refresh rate (240 when unknown) while vsync is wanted but does not pace; 0 for none.
+    int FrameCap() const;
 
     ISystem& System() override;
     IGraphics& Graphics() override;

@@ -111,6 +111,39 @@ EM_JS(void, orvex_block_context_menu, (), {
     if (c) c.addEventListener('contextmenu', function(e) { e.preventDefault(); });
 });
 
+// Pads with a vibration actuator that plays 'dual-rumble' (Chromium's Gamepad API).
+EM_JS(int, orvex_can_rumble, (), {
+    try {
+        var pads = navigator.getGamepads ? navigator.getGamepads() : [];
+        for (var i = 0; i < pads.length; i++) {
+            var a = pads[i] && pads[i].connected && pads[i].vibrationActuator;
+            if (!a || typeof a.playEffect !== 'function') continue;
+            if (a.type === 'dual-rumble' || (a.effects && a.effects.indexOf('dual-rumble') >= 0)) return 1;
+        }
+    } catch (e) {
+    }
+    return 0;
+});
+
+EM_JS(void, orvex_rumble_js, (double low, double high, double ms), {
+    try {
+        var pads = navigator.getGamepads ? navigator.getGamepads() : [];
+        for (var i = 0; i < pads.length; i++) {
+            var a = pads[i] && pads[i].connected && pads[i].vibrationActuator;
+            if (!a || typeof a.playEffect !== 'function') continue;
+            var p = a.playEffect('dual-rumble',
+                                 {startDelay : 0, duration : ms, strongMagnitude : low, weakMagnitude : high});
+            if (p && p.catch) p.catch(function() {});
+        }
+    } catch (e) {
+    }
+});
+
+// pagehide: the last moment a closing or navigating page is sure to run code.
+EM_JS(void, orvex_listen_page_hide, (), {
+    window.addEventListener('pagehide', function() { _orvex_web_page_hide(); });
+});
+
 EM_JS(void, orvex_show_error, (const char* message), {
     var m = UTF8ToString(message);
     var d = document.getElementById('orvex-error');
@@ -129,6 +162,23 @@ EM_JS(void, orvex_show_error, (const char* message), {
 namespace Orvex::Platform::Web {
 
 namespace {
+
+void Rumble(float low, float high, float seconds) {
+    auto unit = [](float v) { return std::isfinite(v) ? std::clamp(static_cast<double>(v), 0.0, 1.0) : 0.0; };
+    const double ms = std::isfinite(seconds) ? std::clamp(static_cast<double>(seconds), 0.0, 5.0) * 1000.0 : 0.0;
+    orvex_rumble_js(unit(low), unit(high), ms);
+}
+
+struct PageHide {
+    void (*Fn)(void*) = nullptr;
+    void* User = nullptr;
+};
+
+// The page's one pagehide listener calls back into whatever OnPageHide set last.
+PageHide& PageHideHandler() {
+    static PageHide handler;
+    return handler;
+}
 
 class WebSystem final : public ISystem {
 public:
@@ -176,6 +226,9 @@ struct WebPlatform::Impl {
     bool FocusLost = false, Hidden = false;
     double Left = 0, Top = 0, CssWidth = 1, CssHeight = 1;
     int framesSinceInsets = 0;
+    PadPresence Presence;
+    bool PadLost = false;
+    bool NonStandardSaid = false;
 
     Vector2 ToPixels(double clientX, double clientY) const {
         const double sx = System.Width / std::max(1.0, CssWidth);
@@ -221,19 +274,33 @@ struct WebPlatform::Impl {
         PadCount = 0;
         if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
         const int n = emscripten_get_num_gamepads();
+        uint32_t connected = 0;
+        int used = -1;
         for (int i = 0; i < n && PadCount < static_cast<int>(Pads.size()); ++i) {
             EmscriptenGamepadEvent g;
             if (emscripten_get_gamepad_status(i, &g) != EMSCRIPTEN_RESULT_SUCCESS || !g.connected) continue;
-            // Other mappings number their buttons as they please; guessing would fire at random.
-            if (std::strcmp(g.mapping, "standard") != 0) continue;
+            if (i < PadPresence::Slots) connected |= 1u << i;
+            if (std::strcmp(g.mapping, "standard") != 0 && !NonStandardSaid) {
+                NonStandardSaid = true;
+                std::fprintf(stderr,
+                             "orvex: the gamepad \"%s\" has no standard layout; its buttons are read by number\n", g.id);
+            }
             PadSample& p = Pads[static_cast<size_t>(PadCount++)];
             p = {};
-            for (int a = 0; a < std::min<int>(g.numAxes, 4); ++a) p.Axes[static_cast<size_t>(a)] = static_cast<float>(g.axis[a]);
+            bool active = false;
+            for (int a = 0; a < std::min<int>(g.numAxes, 4); ++a) {
+                p.Axes[static_cast<size_t>(a)] = static_cast<float>(g.axis[a]);
+                active = active || std::abs(g.axis[a]) > 0.5;
+            }
             for (int b = 0; b < std::min<int>(g.numButtons, 17); ++b) {
                 const double v = g.digitalButton[b] ? std::max(1.0, g.analogButton[b]) : g.analogButton[b];
                 p.Buttons[static_cast<size_t>(b)] = static_cast<float>(std::clamp(v, 0.0, 1.0));
+                active = active || v > 0.5;
             }
+            if (active) used = i;
         }
+        PadLost = Presence.Update(connected, used) || PadLost;
+        Input.SetRumble(Rumble, PadCount > 0 && orvex_can_rumble() != 0);
     }
 };
 
@@ -403,7 +470,8 @@ FrameEvents WebPlatform::BeginFrame() {
     p.Input.BeginFrame(std::span<const PadSample>(p.Pads.data(), static_cast<size_t>(p.PadCount)));
     ev.FocusLost = p.FocusLost;
     ev.Paused = p.Hidden;
-    p.FocusLost = p.Hidden = false;
+    ev.GamepadLost = p.PadLost;
+    p.FocusLost = p.Hidden = p.PadLost = false;
     ev.Quit = p.System.Quit;
     return ev;
 }
@@ -442,9 +510,21 @@ void RunEveryFrame(bool (*frame)(void*), void* user) {
     emscripten_set_main_loop_arg(StepLoop, &loop, 0, 0);
 }
 
+void OnPageHide(void (*fn)(void*), void* user) {
+    static bool listening = false;
+    PageHideHandler() = {fn, user};
+    if (!listening) orvex_listen_page_hide();
+    listening = true;
+}
+
 void ShowError(const std::string& message) {
     std::fprintf(stderr, "orvex: %s\n", message.c_str());
     orvex_show_error(message.c_str());
 }
 
 } // namespace Orvex::Platform::Web
+
+extern "C" EMSCRIPTEN_KEEPALIVE void orvex_web_page_hide() {
+    const auto& h = Orvex::Platform::Web::PageHideHandler();
+    if (h.Fn) h.Fn(h.User);
+}

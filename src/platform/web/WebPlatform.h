@@ -48,6 +48,10 @@ private:
 /// frame, from when main returns, until it returns false. Call once.
 void RunEveryFrame(bool (*frame)(void*), void* user);
 
+/// Calls `fn(user)` when the page is hidden for good or closed (`pagehide`): the last moment
+/// to save anything. It may not be followed by another frame. Calling again replaces it.
+void OnPageHide(void (*fn)(void*), void* user);
+
 /// Shows a message in the page (and on the console) when the game cannot start.
 void ShowError(const std::string& message);
 
