@@ -44,7 +44,7 @@ struct TextBuffer {
     std::string_view View() const { return {data.data(), size}; }
 };
 
-bool BlinkOn(float time) { return time - std::floor(time / 1.2f) * 1.2f < 0.85f; }
+bool BlinkOn(double time) { return std::fmod(time, 1.2) < 0.85; }
 
 std::string_view TitleHint(Scheme s) {
     switch (s) {

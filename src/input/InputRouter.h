@@ -7,6 +7,8 @@
 // from the right stick, then the arrows, then the mouse (only when nothing
 // earlier aimed), then the touch stick. Bomb, Confirm, Back, Pause and
 // AnyPress are the union of all devices. Any device may vanish in any frame.
+// Snapshots are not trusted: a NaN or infinite axis or position counts as zero, a huge
+// axis as full deflection its way, a touch count beyond the storage as the storage.
 
 #include <cstdint>
 #include <optional>
