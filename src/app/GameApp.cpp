@@ -183,12 +183,23 @@ void GameApp::StartGame() {
     audioMgr->PlayMusic(true);
 
     std::string_view launch = system.LaunchAddress();
-    if (launch.find("debug=enemies") != std::string_view::npos) DebugSpawnAll();
-    if (launch.find("debug=late") != std::string_view::npos) {
+    if (HasSwitch(launch, "debug=enemies")) DebugSpawnAll();
+    if (HasSwitch(launch, "debug=late")) {
         world->Director.Time = 160;
         world->PlayTime = 160;
     }
     if (launch.find("debug=lastlife") != std::string_view::npos) world->Lives = 1;
+}
+
+bool GameApp::HasSwitch(std::string_view launch, std::string_view flag) {
+    constexpr std::string_view separators = " \t\r\n?&#;";
+    while (!launch.empty()) {
+        const size_t end = launch.find_first_of(separators);
+        if (launch.substr(0, end) == flag) return true;
+        if (end == std::string_view::npos) break;
+        launch.remove_prefix(end + 1);
+    }
+    return false;
 }
 
 void GameApp::DebugSpawnAll() {
@@ -339,7 +350,9 @@ void GameApp::UpdateView(float dt) {
     switch (state) {
         case State::Playing:
         case State::Paused: target = world->PlayerPos; break;
-        case State::Title: target = {12 * std::sin(0.1f * time), 8 * std::sin(0.13f * time)}; break;
+        case State::Title:
+            target = {static_cast<float>(12 * std::sin(0.1 * time)), static_cast<float>(8 * std::sin(0.13 * time))};
+            break;
         case State::GameOver: target = {}; break;
     }
     // The camera may show up to 3 units past the arena's walls.
@@ -387,7 +400,9 @@ void GameApp::Render() {
     Vector2 c = worldCam.Position.XY();
     worldBatch->Brightness = state == State::Paused ? 0.45f : 1;
     Core::Rect view(c.x - h * a - 2, c.y - h - 2, 2 * h * a + 4, 2 * h + 4);
-    Render::WorldRenderer::Draw(*worldBatch, *world, view, c, time);
+    // The border's pulse repeats every pi seconds, so a bounded phase shows the same.
+    const float borderPhase = static_cast<float>(std::fmod(time, 100 * static_cast<double>(Core::MathX::Pi)));
+    Render::WorldRenderer::Draw(*worldBatch, *world, view, c, borderPhase);
     worldBatch->Submit(worldCam, 0);
 
     hudBatch->Brightness = 1;

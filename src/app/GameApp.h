@@ -94,6 +94,8 @@ public:
     float PxToHud(float px) const;
     /// The safe area in HUD units.
     Core::Rect SafeHud() const;
+    /// Whether the launch address holds `flag` as a whole switch: words split at spaces, '?', '&', '#' and ';'.
+    static bool HasSwitch(std::string_view launch, std::string_view flag);
 
     // Read by tests and tools.
     State CurrentState() const { return state; }
@@ -134,7 +136,7 @@ private:
     bool saveFailureShown = false;
     int lastRank = -1;
     float stateTime = 0;
-    float time = 0;
+    double time = 0; ///< seconds since start-up; float would stall animations after a few days
     Vector2 camPos;
     float shake = 0;
     std::optional<std::string> message;

@@ -54,7 +54,7 @@ float Fit(std::string_view text, float size, float width) {
     return w > width && width > 0 ? size * width / w : size;
 }
 
-bool BlinkOn(float time) { return time - std::floor(time / 1.2f) * 1.2f < 0.85f; }
+bool BlinkOn(double time) { return std::fmod(time, 1.2) < 0.85; }
 
 std::string_view TitleHint(Scheme s) {
     switch (s) {

@@ -41,11 +41,19 @@ float Grad(uint8_t hash, float x, float y) {
     }
 }
 
+// floor(v) mod 256 as a lattice index; exact for every finite float, where a cast to int overflows.
+int Lattice(float floored) {
+    float m = std::fmod(floored, 256.0f);
+    if (m < 0) m += 256.0f;
+    return static_cast<int>(m) & 255;
+}
+
 } // namespace
 
 float Noise(float x, float y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return 0.5f;
     float fx = std::floor(x), fy = std::floor(y);
-    int xi = static_cast<int>(fx) & 255, yi = static_cast<int>(fy) & 255;
+    int xi = Lattice(fx), yi = Lattice(fy);
     float dx = x - fx, dy = y - fy;
     float u = Fade(dx), v = Fade(dy);
 

@@ -20,7 +20,8 @@ constexpr int DemoCap = 27;
 constexpr float SpawnTime = DirectedSpawnSeconds;
 constexpr float SafeDistanceSq = 196.0f;
 
-int Floor(float x) { return static_cast<int>(x); }
+// Truncation held to 0..EnemyCap, so no length of play (or NaN) asks for more than an arena's worth.
+int Floor(float x) { return x >= 0 ? (x < EnemyCap ? static_cast<int>(x) : EnemyCap) : 0; }
 } // namespace
 
 Director::Director(World& w) : world(w) {}

@@ -1,5 +1,6 @@
 #include "game/World.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "core/MathX.h"
@@ -11,6 +12,11 @@
 namespace Orvex::Game {
 
 using Core::Vector2;
+
+namespace {
+// The longest step the simulation takes: longer ones spawn whole waves at once.
+constexpr float MaxStep = 0.05f;
+} // namespace
 
 World::World(uint32_t seed, Game::SpringGrid* grid, Game::Particles* particles)
     : Rng(seed), Grid(grid), Particles(particles), Director(*this) {
@@ -66,6 +72,8 @@ void World::StartGame(bool demo) {
 }
 
 void World::Update(float dt, const Controls& input) {
+    if (!(dt > 0)) dt = 0; // NaN and negative steps move nothing
+    else if (dt > MaxStep) dt = MaxStep;
     if (BombFlash > 0) {
         BombFlash -= dt;
         if (BombFlash < 0) BombFlash = 0;

@@ -57,7 +57,8 @@ public:
 
     /// Resets for a new game (`demo` false: ship in play, raises GameStart) or the self-playing demo.
     void StartGame(bool demo);
-    /// One frame step of `dt` seconds (the caller caps it at 0.05); `input` is read only while the ship is in play.
+    /// One frame step of `dt` seconds, taken as 0 when NaN or negative and as 0.05 when longer;
+    /// `input` is read only while the ship is in play, and non-finite parts of it count as zero.
     void Update(float dt, const Controls& input);
     /// Queues a new enemy at `pos` clamped into the arena; it joins Enemies at the next join. Draws 2 or 3 values.
     Enemy& Spawn(EnemyKind kind, Core::Vector2 pos, float spawnTime);

@@ -25,11 +25,20 @@ constexpr float ShipGravityShare = 0.22f;
 constexpr float BulletSpeed = 72.0f;
 constexpr float BulletLife = 2.5f;
 constexpr Color White{1, 1, 1, 1};
+
+// A control vector with a NaN or infinite part counts as released. Huge ones are scaled
+// down first, so their squared length cannot overflow and they still point somewhere.
+Vector2 Tamed(Vector2 v) {
+    if (!std::isfinite(v.x) || !std::isfinite(v.y)) return {};
+    if (!std::isfinite(v.SqrMagnitude())) v = v / std::max(std::abs(v.x), std::abs(v.y));
+    return v;
+}
 } // namespace
 
 void World::UpdatePlayer(float dt, const Controls& input) {
-    Vector2 m = input.Move;
+    Vector2 m = Tamed(input.Move);
     if (m.SqrMagnitude() > 1) m = m / m.Magnitude();
+    const Vector2 aim = Tamed(input.Aim);
 
     const float k = std::clamp(1.0f - Core::Exp(-Response * dt), 0.0f, 1.0f);
     PlayerVel = PlayerVel + (m * TopSpeed - PlayerVel) * k;
@@ -60,7 +69,7 @@ void World::UpdatePlayer(float dt, const Controls& input) {
 
     // Assigned on firing, so an idle trigger lets the cooldown run down and the next volley comes at once.
     fireCooldown -= dt;
-    if (input.Aim.SqrMagnitude() > 0.04f && fireCooldown <= 0) Fire(input.Aim.Normalized());
+    if (aim.SqrMagnitude() > 0.04f && fireCooldown <= 0) Fire(aim.Normalized());
 
     if (input.Bomb && Bombs >= 1) DetonateBomb();
 }

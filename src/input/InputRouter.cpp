@@ -1,6 +1,7 @@
 #include "input/InputRouter.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Orvex::Input {
 
@@ -8,10 +9,31 @@ using Platform::Key;
 using Platform::PadButton;
 using Platform::TouchPhase;
 
+namespace {
+
+// Devices report what they like: a NaN or infinite axis counts as centred, a huge one is
+// scaled down to unit size (keeping its direction), so no length below overflows.
+Vector2 SaneAxes(Vector2 v) {
+    if (!std::isfinite(v.x) || !std::isfinite(v.y)) return {};
+    const float big = std::max(std::abs(v.x), std::abs(v.y));
+    return big > 1e6f ? v / big : v;
+}
+
+// Screen positions: NaN or infinity is taken as the origin, and finite ones are held to
+// a range whose differences and squares stay finite.
+Vector2 SanePosition(Vector2 p) {
+    constexpr float Limit = 1e9f;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return {};
+    return {std::clamp(p.x, -Limit, Limit), std::clamp(p.y, -Limit, Limit)};
+}
+
+} // namespace
+
 InputRouter::InputRouter(const Platform::IInput& devices_, const Platform::ISystem& system_)
     : devices(devices_), system(system_) {}
 
 Vector2 InputRouter::DeadZone(Vector2 v, float dead) {
+    v = SaneAxes(v);
     float m = v.Magnitude();
     if (m < dead) return {};
     float k = std::min(1.0f, (m - dead) / (1 - dead));
@@ -49,6 +71,7 @@ bool InputRouter::AnyButton(const Platform::GamepadState& pad) {
 }
 
 void InputRouter::Update(Vector2 playerScreen, bool playing) {
+    playerScreen = SanePosition(playerScreen);
     Confirm = Back = Pause = AnyPress = false;
     TapPosition.reset();
     Game::Controls c;
@@ -74,7 +97,8 @@ void InputRouter::Update(Vector2 playerScreen, bool playing) {
 bool InputRouter::ReadGamepad(const Platform::GamepadState& pad, Game::Controls& c, Vector2& aimSoFar) {
     Vector2 move = DeadZone(pad.LeftStick, 0.2f);
     Vector2 aim = DeadZone(pad.RightStick, 0.3f);
-    if (pad.Dpad.SqrMagnitude() > 0.1f) move = pad.Dpad.Normalized();
+    const Vector2 dpad = SaneAxes(pad.Dpad);
+    if (dpad.SqrMagnitude() > 0.1f) move = dpad.Normalized();
     bool active = !move.IsZero() || !aim.IsZero();
     c.Move = move;
     c.Aim = aim;
@@ -120,7 +144,7 @@ bool InputRouter::ReadKeyboard(const Platform::KeyboardState& keys, Game::Contro
 
 bool InputRouter::ReadMouse(const Platform::MouseState& mouse, Vector2 playerScreen, Game::Controls& c,
                             Vector2 aimSoFar) {
-    Vector2 p = mouse.Position;
+    Vector2 p = SanePosition(mouse.Position);
     Vector2 previous = lastMouse;
     lastMouse = p;
     bool active = false;
@@ -147,7 +171,7 @@ void InputRouter::TouchBegan(const Platform::Touch& t, Game::Controls& c, bool p
     AnyPress = true;
     touchTapped = true;
     if (!playing) return;
-    Vector2 p = t.Position;
+    Vector2 p = SanePosition(t.Position);
     float halfWidth = static_cast<float>(system.ScreenWidth()) * 0.5f;
     auto claim = [&](Stick& s) { s = Stick{true, t.Id, p, p, {}}; };
     if (Vector2::Distance(p, PauseButtonCenter()) < 1.6f * PauseButtonRadius()) {
@@ -167,12 +191,14 @@ bool InputRouter::UpdateTouch(Game::Controls& c, bool playing) {
     if (!screen) return false;
     bool moveSeen = false, aimSeen = false, bombDown = false, pauseDown = false, result = false;
 
-    for (const Platform::Touch& t : screen->Active()) {
+    // A snapshot claiming more fingers than it holds is read up to its storage.
+    const int count = std::clamp(screen->Count, 0, Platform::TouchscreenState::MaxTouches);
+    for (const Platform::Touch& t : std::span(screen->Touches.data(), static_cast<size_t>(count))) {
         if (t.Phase == TouchPhase::Began) TouchBegan(t, c, playing);
         bool down = t.Phase != TouchPhase::Ended && t.Phase != TouchPhase::Canceled;
         for (auto [stick, seen] : {std::pair{&MoveStick, &moveSeen}, std::pair{&AimStick, &aimSeen}}) {
             if (!stick->Active || stick->TouchId != t.Id) continue;
-            if (down) Track(*stick, t.Position);
+            if (down) Track(*stick, SanePosition(t.Position));
             else stick->Active = false;
             *seen = true;
         }
@@ -183,13 +209,14 @@ bool InputRouter::UpdateTouch(Game::Controls& c, bool playing) {
         if (t.Id == pauseTouch) {
             pauseDown = down;
             if (!down) {
-                if (Vector2::Distance(t.Position, PauseButtonCenter()) < 2 * PauseButtonRadius()) Pause = true;
+                const Vector2 p = SanePosition(t.Position);
+                if (Vector2::Distance(p, PauseButtonCenter()) < 2 * PauseButtonRadius()) Pause = true;
                 pauseTouch = -1;
             }
         }
         if (!down && !playing && touchTapped) {
             Confirm = true;
-            TapPosition = t.Position;
+            TapPosition = SanePosition(t.Position);
             touchTapped = false;
         }
         result = true;

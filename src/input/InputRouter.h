@@ -11,6 +11,9 @@
 // Scheme: the family used last. A touch makes it Touch; a pad's press or stick
 // makes it Gamepad; a key, a click or real mouse movement makes it
 // KeyboardMouse, also after touches (a laptop with a touchscreen).
+//
+// Snapshots are not trusted: a NaN or infinite axis or position counts as zero, a huge
+// axis as full deflection its way, a touch count beyond the storage as the storage.
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,6 @@
 #include "render/LineBatch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -148,15 +149,17 @@ inline void StoreQuads(unsigned char* const (&dst)[4], int lanes, const Quads& q
     }
 }
 
-// A non-positive or NaN half-width gives a quad of no area; its uv is kept finite.
+// A non-positive or NaN half-width gives a quad of no area; its uv is kept finite. So does one
+// too thin to see, whose reciprocal (times a line's length) would overflow, or a glow that small.
 inline void MakeWidths(float width, float glow, float& h, float& invH, float& invGlow) {
+    constexpr float Thinnest = 1e-20f;
     h = width * 0.5f * glow;
-    if (h > 0 && std::isfinite(h)) {
+    if (h > Thinnest && std::isfinite(h)) {
         invH = 1.0f / h;
         invGlow = 1.0f / glow;
-    } else {
-        h = invH = invGlow = 0;
+        if (std::isfinite(invH) && std::isfinite(invGlow)) return;
     }
+    h = invH = invGlow = 0;
 }
 
 // Small structs arrive as pairs of 8-byte halves in two registers. Joining them as two-float
@@ -308,7 +311,8 @@ void LineBatch::Circle(Vector2 center, float radius, Color c, float width, int s
     const Pen pen = MakePen(c, width, true);
     Turner turn(phase, Core::MathX::Pi * 2.0f / static_cast<float>(segments));
     Vector2 first;
-    Polyline(pen, segments + 1, [&](int k) {
+    // Corners past the batch's room would be dropped anyway; stop there (and never overflow the count).
+    Polyline(pen, std::min(segments, room - count) + 1, [&](int k) {
         if (k == 0) return first = turn.Next(center, radius);
         return k == segments ? first : turn.Next(center, radius);  // closes exactly
     });
@@ -318,7 +322,7 @@ void LineBatch::Arc(Vector2 center, float radius, float from, float to, Color c,
     if (segments <= 0 || !HasRoom()) return;
     const Pen pen = MakePen(c, width, true);
     Turner turn(from, (to - from) / static_cast<float>(segments));
-    Polyline(pen, segments + 1, [&](int) { return turn.Next(center, radius); });
+    Polyline(pen, std::min(segments, room - count) + 1, [&](int) { return turn.Next(center, radius); });
 }
 
 void LineBatch::Rect(Vector2 min, Vector2 max, Color c, float width) {

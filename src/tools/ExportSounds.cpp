@@ -3,7 +3,6 @@
 // Files hold 32-bit float samples, mono, 22050 Hz: exactly what the game plays,
 // so an exported file can be compared sample for sample with a fresh render.
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +17,7 @@
 #include "audio/Synth.h"
 #include "game/Sfx.h"
 #include "tools/Tools.h"
+#include "tools/WholeFile.h"
 
 namespace Orvex::Tools {
 
@@ -68,20 +68,10 @@ std::vector<unsigned char> Wav(std::span<const float> samples, int rate) {
 
 bool Write(const fs::path& path, std::span<const float> samples) {
     const std::vector<unsigned char> bytes = Wav(samples, Audio::Synth::SampleRate);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "orvex: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    const bool wrote = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const int err = errno;
-    // A full disk may only show when the file is closed.
-    const bool closed = std::fclose(f) == 0;
-    if (!wrote || !closed) {
-        std::fprintf(stderr, "orvex: cannot write %s: %s\n", path.c_str(), std::strerror(wrote ? errno : err));
-        return false;
-    }
-    return true;
+    std::string why;
+    if (WriteWholeFile(path.string(), bytes, why)) return true;
+    std::fprintf(stderr, "orvex: cannot write %s: %s\n", path.c_str(), why.c_str());
+    return false;
 }
 
 std::vector<float> RenderMusic() {

@@ -301,6 +301,39 @@ TEST_F(AppFixture, LaunchSwitchesApplyAtEveryStart) {
     EXPECT_EQ(app->World().EnemyCount(), Game::EnemyKindCount);
 }
 
+TEST_F(AppFixture, LaunchSwitchesCountOnlyAsWholeWords) {
+    Boot(1280, 720, "orvex nodebug=lateral debug=enemiesx");
+    StartPlaying();
+    EXPECT_FALSE(app->World().Freeze);
+    EXPECT_LT(app->World().Director.Time, 1);
+    EXPECT_EQ(app->World().EnemyCount(), 0);
+}
+
+TEST(LaunchSwitch, MatchesWholeWordsOfAnyAddress) {
+    struct Case {
+        const char* address;
+        bool late;
+    };
+    const Case cases[] = {
+        {"debug=late", true},
+        {"orvex debug=late", true},
+        {"orvex\tdebug=late\n", true},
+        {"http://127.0.0.1:8080/?debug=late", true},
+        {"http://127.0.0.1:8080/?x=1&debug=late&y=2", true},
+        {"http://127.0.0.1:8080/#debug=late", true},
+        {"?a=1;debug=late", true},
+        {"", false},
+        {"nodebug=lateral", false},
+        {"debug=lateral", false},
+        {"xdebug=late", false},
+        {"debug=late2", false},
+        {"debug=lat", false},
+        {"http://127.0.0.1:8080/?mode=debug=late", false},
+        {"debug=LATE", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GameApp::HasSwitch(c.address, "debug=late"), c.late) << c.address;
+}
+
 TEST_F(AppFixture, SoundEventsShakeAndFlash) {
     Boot();
     StartPlaying();
