@@ -394,20 +394,3 @@ TEST_P(SdlWriteVerticesTest, ContextLostBetweenWriteAndCommitDrawsAgainAfterRest
 
 INSTANTIATE_TEST_SUITE_P(Paths, SdlWriteVerticesTest, ::testing::Bool(),
                          [](const auto& p) { return p.param ? "Mapped" : "Staged"; });
-
-TEST(WritePng, WritesAFileAndRejectsBadInput) {
-    const std::string path = testing::TempDir() + "orvex-writepng.png";
-    std::vector<uint8_t> rgba(4 * 3 * 2, 200);
-    EXPECT_TRUE(Sdl::WritePng(path, rgba, 3, 2));
-    FILE* f = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    unsigned char sig[8] = {};
-    EXPECT_EQ(std::fread(sig, 1, 8, f), 8u);
-    std::fclose(f);
-    EXPECT_EQ(sig[1], 'P');
-    EXPECT_EQ(sig[2], 'N');
-    EXPECT_FALSE(Sdl::WritePng(path, rgba, 4, 2)) << "too few bytes for the size";
-    EXPECT_FALSE(Sdl::WritePng(path, rgba, 0, 2));
-    EXPECT_FALSE(Sdl::WritePng("/no/such/folder/x.png", rgba, 3, 2));
-    std::remove(path.c_str());
-}

@@ -64,9 +64,6 @@ private:
     std::unique_ptr<Impl> impl;
 };
 
-/// Writes RGBA8 rows (top to bottom) as a PNG file. False when the file cannot be written.
-bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height);
-
 /// Shows an error in SDL's message box (and on stderr); works without a window.
 void ShowError(const std::string& title, const std::string& message);
 
