@@ -107,6 +107,9 @@ public:
                 if (t > 0.3f + pauseHold) Press(keys, quitNext ? Key::Q : Key::P);
                 break;
             case State::Playing: Play(app, keys); break;
+            case State::Options:
+                if (t > 0.3f) Press(keys, Key::Escape); // the bot never opens them; leave if it ever does
+                break;
         }
     }
 

@@ -258,7 +258,8 @@ struct SdlKeys {
             SDL_SCANCODE_DOWN,  SDL_SCANCODE_LEFT,   SDL_SCANCODE_RIGHT,  SDL_SCANCODE_SPACE,     SDL_SCANCODE_LSHIFT,
             SDL_SCANCODE_RSHIFT, SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_P,
             SDL_SCANCODE_Q,     SDL_SCANCODE_M};
-        static_assert(std::size(Codes) == static_cast<size_t>(Key::Count));
+        // The play keys; the ones after M exist only for rebinding.
+        static_assert(std::size(Codes) == static_cast<size_t>(Key::M) + 1);
         for (size_t i = 0; i < std::size(Codes); ++i) {
             if (want.Keys[i].Held == held.Keys[i].Held) continue;
             held.Keys[i].Held = want.Keys[i].Held;

@@ -4,11 +4,34 @@
 #include <cstdio>
 
 #include "app/GameApp.h"
+#include "app/OptionsScreen.h"
 #include "game/World.h"
 #include "input/InputRouter.h"
 #include "render/LineBatch.h"
 
 namespace Orvex::App {
+
+namespace {
+
+// The options in force, and where the options screen drew and may draw (HUD units).
+void AppendOptions(const GameApp& app, std::string& out) {
+    const Options& o = app.CurrentOptions();
+    const Core::Rect d = app.OptionsMenu().DrawnBounds();
+    const Core::Rect s = app.SafeHud();
+    char buf[384];
+    std::snprintf(buf, sizeof buf,
+                  ",\"options\":{\"music\":%d,\"effects\":%d,\"shake\":%d,\"flashing\":%d,\"grid\":%d,"
+                  "\"colours\":%d,\"rumble\":%s},\"optionsDrawn\":[%.2f,%.2f,%.2f,%.2f],"
+                  "\"safeHud\":[%.2f,%.2f,%.2f,%.2f]",
+                  o.MusicVolume, o.EffectsVolume, static_cast<int>(o.Shake), static_cast<int>(o.Flashing),
+                  static_cast<int>(o.Grid), static_cast<int>(o.Colours), o.Rumble ? "true" : "false",
+                  static_cast<double>(d.XMin()), static_cast<double>(d.YMin()), static_cast<double>(d.XMax()),
+                  static_cast<double>(d.YMax()), static_cast<double>(s.XMin()), static_cast<double>(s.YMin()),
+                  static_cast<double>(s.XMax()), static_cast<double>(s.YMax()));
+    out += buf;
+}
+
+} // namespace
 
 void FormatDebugState(const GameApp& app, const Platform::ISystem& system, uint64_t frames, std::string& out) {
     const Core::Rect safe = system.SafeArea();
@@ -41,7 +64,9 @@ void FormatDebugState(const GameApp& app, const Platform::ISystem& system, uint6
         std::snprintf(buf, sizeof buf, "%s%lld", i ? "," : "", static_cast<long long>(app.Scores()[i]));
         out += buf;
     }
-    out += "]}";
+    out += "]";
+    AppendOptions(app, out);
+    out += "}";
 }
 
 } // namespace Orvex::App

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/HighScores.h"
+#include "app/OptionsScreen.h"
 #include "audio/AudioManager.h"
 #include "core/MathX.h"
 #include "game/EnemyKind.h"
@@ -11,6 +12,7 @@
 #include "game/SpringGrid.h"
 #include "game/World.h"
 #include "input/InputRouter.h"
+#include "render/DrawStyle.h"
 #include "render/LineBatch.h"
 #include "render/WorldRenderer.h"
 
@@ -86,6 +88,7 @@ void GameApp::Start() {
     world->OnSound = [this](Sfx s, Vector2 at) { OnSound(s, at); };
 
     scores = HighScores::Load(platform.Store());
+    LoadOptions();
     if (auto info = system.BuildInfo()) buildInfo = std::string(Trim(*info));
     shakeRandom.seed(t2 | 1u);
     EnterTitle();
@@ -113,7 +116,9 @@ void GameApp::OnGamepadLost() {
 }
 
 void GameApp::OnQuit() {
-    if (state != State::Playing && state != State::Paused) return;
+    bool inGame = state == State::Playing || state == State::Paused ||
+                  (state == State::Options && optionsFrom == State::Paused);
+    if (!inGame) return;
     QuitToTitle(); // the title: a page brought back from the browser's cache must not save it twice
 }
 
@@ -269,7 +274,8 @@ void GameApp::RunState(float dt) {
     switch (state) {
         case State::Title:
             world->Update(dt, none);
-            if (stateTime > 0.4f && !muteToggled &&
+            if (stateTime > 0.4f && OptionsAsked()) OpenOptions();
+            else if (stateTime > 0.4f && !muteToggled &&
                 (input->Confirm || (input->AnyPress && input->Scheme == Input::Scheme::Gamepad))) {
                 StartGame();
             } else if (input->Back && system.IsAndroid() && stateTime > 0.4f) {
@@ -287,6 +293,10 @@ void GameApp::RunState(float dt) {
         case State::Paused:
             UpdatePaused();
             break;
+        case State::Options:
+            if (optionsFrom == State::Title) world->Update(dt, none); // the demo plays on behind
+            UpdateOptions(dt);
+            break;
         case State::GameOver:
             world->Update(dt, none);
             if (stateTime > 1.5f && !muteToggled && (input->Confirm || input->AnyPress)) EnterTitle();
@@ -296,6 +306,10 @@ void GameApp::RunState(float dt) {
 
 void GameApp::UpdatePaused() {
     if (stateTime < 0.2f) return;
+    if (OptionsAsked()) {
+        OpenOptions();
+        return;
+    }
     if (input->TapPosition && input->Scheme == Input::Scheme::Touch) {
         Vector2 h = ScreenToHud(*input->TapPosition);
         // Both buttons sit in one row: its left half resumes, its right half quits; above the row resumes.
@@ -347,7 +361,8 @@ void GameApp::UpdateView(float dt) {
     worldCam.Aspect = r > 0 ? r : 1;
 
     Vector2 target;
-    switch (state) {
+    switch (state == State::Options ? optionsFrom : state) {
+        case State::Options:
         case State::Playing:
         case State::Paused: target = world->PlayerPos; break;
         case State::Title:
@@ -367,7 +382,7 @@ void GameApp::UpdateView(float dt) {
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
         float radius = std::sqrt(unit(shakeRandom));
         float angle = unit(shakeRandom) * Core::MathX::Pi * 2;
-        offset = Vector2(std::cos(angle), std::sin(angle)) * (radius * shake * 0.5f);
+        offset = Vector2(std::cos(angle), std::sin(angle)) * (radius * shake * 0.5f) * options.ShakeScale();
     }
     worldCam.Position = {camPos + offset, -10};
 
@@ -398,11 +413,11 @@ void GameApp::Render() {
     float h = worldCam.OrthoHalfHeight;
     float a = worldCam.Aspect;
     Vector2 c = worldCam.Position.XY();
-    worldBatch->Brightness = state == State::Paused ? 0.45f : 1;
+    worldBatch->Brightness = state == State::Paused || state == State::Options ? 0.45f : 1;
     Core::Rect view(c.x - h * a - 2, c.y - h - 2, 2 * h * a + 4, 2 * h + 4);
     // The border's pulse repeats every pi seconds, so a bounded phase shows the same.
     const float borderPhase = static_cast<float>(std::fmod(time, 100 * static_cast<double>(Core::MathX::Pi)));
-    Render::WorldRenderer::Draw(*worldBatch, *world, view, c, borderPhase);
+    Render::WorldRenderer::Draw(*worldBatch, *world, view, c, borderPhase, Style());
     worldBatch->Submit(worldCam, 0);
 
     hudBatch->Brightness = 1;
@@ -420,6 +435,7 @@ void GameApp::Render() {
             DrawHud();
             DrawGameOver();
             break;
+        case State::Options: DrawOptions(); break;
     }
     MeasureHud();
     hudBatch->Submit(hudCam, 0);

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/Options.h"
 #include "core/Color.h"
 #include "core/Rect.h"
 #include "core/Rng.h"
@@ -36,15 +37,22 @@ class AudioManager;
 namespace Orvex::Input {
 class InputRouter;
 }
+namespace Orvex::Render {
+struct DrawStyle;
+}
 
 namespace Orvex::App {
+
+class OptionsScreen;
+struct OptionsDevices;
 
 using Core::Color;
 using Core::Vector2;
 
 class GameApp {
 public:
-    enum class State : int32_t { Title = 0, Playing = 1, Paused = 2, GameOver = 3 };
+    /// Options is entered from Title or Paused and returns there.
+    enum class State : int32_t { Title = 0, Playing = 1, Paused = 2, GameOver = 3, Options = 4 };
     /// Flashed the first time a score cannot be saved.
     static constexpr std::string_view SaveFailedMessage = "SCORES NOT SAVED";
 
@@ -78,10 +86,12 @@ public:
     /// The pad in use was unplugged: a game played with it pauses.
     void OnGamepadLost();
     /// The window is closing, the page going away or the process asked to end: the score of a
-    /// game in progress (playing or paused) is saved, once, and the app returns to the title.
+    /// game in progress (playing, paused, or in the options opened from the pause) is saved, once,
+    /// and the app returns to the title.
     void OnQuit();
 
-    /// Whether pads rumble on a ship lost, a bomb and big explosions (the player's option).
+    /// Whether pads rumble on a ship lost, a bomb and big explosions (the player's option; set with
+    /// the other options by SetOptions).
     bool RumbleEnabled = true;
 
     /// Half-height of the world view in world units: 21, or wider on narrow screens.
@@ -116,6 +126,12 @@ public:
     const std::string& BuildInfo() const { return buildInfo; }
     /// What the HUD batch drew last frame, in HUD units (glow included); empty when nothing.
     const Core::Rect& HudExtent() const { return hudExtent; }
+    const App::Options& CurrentOptions() const { return options; }
+    const OptionsScreen& OptionsMenu() const { return *optionsScreen; }
+    /// Takes `o` as the player's options from now on (not saved); what the options screen does on a change.
+    void SetOptions(const App::Options& o);
+    /// The drawing the options ask for.
+    Render::DrawStyle Style() const;
 
 private:
     Platform::IPlatform& platform;
@@ -147,6 +163,10 @@ private:
     bool muteToggled = false;
     float rumbleLevel = 0, rumbleEnds = 0; ///< the rumble running, and when it stops (app time)
     Core::Rect hudExtent;
+    App::Options options;
+    std::unique_ptr<OptionsScreen> optionsScreen;
+    State optionsFrom = State::Title;
+    bool optionsChanged = false; ///< since the screen opened: saved when it closes
 
     void Start();
     void OnSound(Game::Sfx s, Vector2 at);
@@ -187,6 +207,18 @@ private:
     void DrawStick(bool aimStick, float r, Color baseC, Color knobC);
     void DrawPaused();
     void DrawGameOver();
+
+    // Options (GameAppOptions.cpp).
+    void LoadOptions();
+    void ApplyOptions();
+    bool OptionsAsked() const;
+    Core::Rect OptionsButton() const;
+    void OpenOptions();
+    void UpdateOptions(float dt);
+    OptionsDevices OptionsHas() const;
+    bool PadCanRumble() const;
+    void DrawOptionsButton();
+    void DrawOptions();
 };
 
 } // namespace Orvex::App

@@ -8,6 +8,7 @@
 
 #include "app/GameApp.h"
 #include "app/HighScores.h"
+#include "app/OptionsScreen.h"
 #include "audio/AudioManager.h"
 #include "core/MathX.h"
 #include "game/Palette.h"
@@ -56,11 +57,11 @@ float Fit(std::string_view text, float size, float width) {
 
 bool BlinkOn(double time) { return std::fmod(time, 1.2) < 0.85; }
 
-std::string_view TitleHint(Scheme s) {
+std::string_view TitleHint(Scheme s, const Input::KeyBindings& keys, std::array<char, 96>& buf) {
     switch (s) {
         case Scheme::Gamepad: return "LEFT STICK MOVE   RIGHT STICK FIRE   TRIGGER BOMB";
         case Scheme::Touch: return "LEFT THUMB MOVE   RIGHT THUMB FIRE";
-        default: return "WASD MOVE   MOUSE OR ARROWS FIRE   SPACE BOMB   M MUTE";
+        default: return KeyboardHint(keys, buf);
     }
 }
 
@@ -117,7 +118,9 @@ void GameApp::DrawTitle() {
                 0.5f);
     }
 
-    FitText(TitleHint(input->Scheme), 0, s.YMin() + 6, 2.0f, Palette::HudDim, 0.5f);
+    std::array<char, 96> hintText;
+    FitText(TitleHint(input->Scheme, input->Keys, hintText), 0, s.YMin() + 6, 2.0f, Palette::HudDim, 0.5f);
+    DrawOptionsButton();
     // The build line and MUTED share the bottom row: the build line gets what MUTED leaves.
     float muted = VectorFont::Measure("MUTED", 1.6f) + 4;
     if (!buildInfo.empty())
@@ -215,6 +218,7 @@ void GameApp::DrawStick(bool aimStick, float r, Color baseC, Color knobC) {
 
 void GameApp::DrawPaused() {
     FitText("PAUSED", 0, 4, 7, Palette::Hud, 0.5f);
+    DrawOptionsButton();
     switch (input->Scheme) {
         case Scheme::Gamepad: FitText("START RESUME     B QUIT", 0, -8, 2.6f, Palette::HudDim, 0.5f); break;
         case Scheme::KeyboardMouse: FitText("ESC RESUME     Q QUIT", 0, -8, 2.6f, Palette::HudDim, 0.5f); break;

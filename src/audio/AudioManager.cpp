@@ -101,10 +101,22 @@ void AudioManager::PlayMusic(bool on) {
     else if (audio.IsPlaying(music)) audio.Stop(music);
 }
 
-void AudioManager::SetMusicVolume(float volume) { audio.SetVolume(music, volume); }
+void AudioManager::SetMusicVolume(float volume) {
+    musicVolume = volume;
+    audio.SetVolume(music, musicVolume * musicLevel);
+}
+
+void AudioManager::SetMusicLevel(float level) {
+    musicLevel = std::isfinite(level) ? std::clamp(level, 0.0f, 1.0f) : 1.0f;
+    audio.SetVolume(music, musicVolume * musicLevel);
+}
+
+void AudioManager::SetEffectsLevel(float level) {
+    effectsLevel = std::isfinite(level) ? std::clamp(level, 0.0f, 1.0f) : 1.0f;
+}
 
 void AudioManager::SetHum(float level) {
-    const float target = 0.5f * std::clamp(level, 0.0f, 1.0f);
+    const float target = 0.5f * std::clamp(level, 0.0f, 1.0f) * effectsLevel;
     const float step = 1.5f * std::max(system.FrameTime(), 0.0f);
     const float volume = MoveTowards(audio.Volume(hum), target, step);
     audio.SetVolume(hum, volume);
@@ -126,7 +138,7 @@ void AudioManager::Play(Sfx s) {
     float pitch = 1;
     if (s == Sfx::Fire || s == Sfx::EnemyDie) pitch = std::uniform_real_distribution<float>(0.94f, 1.06f)(pitchRandom);
     audio.SetClip(voice, clips[static_cast<size_t>(index)]);
-    audio.SetVolume(voice, Volume(s));
+    audio.SetVolume(voice, Volume(s) * effectsLevel);
     audio.SetPitch(voice, pitch);
     audio.Play(voice);
 }

@@ -58,8 +58,14 @@ public:
 
     /// Remembers the wish; once the music exists, starts it (if stopped) or stops it (if playing).
     void PlayMusic(bool on);
-    /// The music voice's own volume, 0..1 (MusicVolume at start).
+    /// The music voice's own volume, 0..1 (MusicVolume at start), before the player's music level.
     void SetMusicVolume(float volume);
+    /// The player's levels, each 0..1 (clamped; 1 at start): the music level scales the music
+    /// voice, the effects level every effect and the hum. Mute still silences everything.
+    void SetMusicLevel(float level);
+    void SetEffectsLevel(float level);
+    float MusicLevel() const { return musicLevel; }
+    float EffectsLevel() const { return effectsLevel; }
     /// Once per frame: glides the hum towards 0.5 * level (level clamped to 0..1) by at most
     /// 1.5 per second of the last frame; starts it above 0.001, stops it at or below.
     void SetHum(float level);
@@ -90,6 +96,8 @@ private:
     Platform::SourceId hum = 0;
     int next = 0;
     bool muted = false;
+    float musicVolume = MusicVolume;
+    float musicLevel = 1, effectsLevel = 1;
     bool ready = false;
     bool wantMusic = false;
     Platform::ClipId musicClip = 0;

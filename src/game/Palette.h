@@ -28,6 +28,18 @@ struct Palette {
 
     /// Colour of an enemy kind (MiniSquare shares Square, Snake is its head); opaque white for unknown values.
     static Core::Color For(EnemyKind k);
+
+    /// The ten enemy colours of one palette: every kind's body and the snake's tail.
+    struct EnemySet {
+        Core::Color Wanderer, Grunt, Weaver, Square, SnakeHead, SnakeBody, BlackHole, Repulsar, Mayfly, Proto;
+        /// As Palette::For, from this set.
+        Core::Color For(EnemyKind k) const;
+    };
+    /// The colours the kinds are known by.
+    static const EnemySet NormalEnemies;
+    /// Colours that stay apart from each other, and from the ship and its bullets, under red-green
+    /// (protan, deutan) and blue-yellow (tritan) colour blindness, each near its normal hue where it can be.
+    static const EnemySet ColourBlindEnemies;
 };
 
 } // namespace Orvex::Game

@@ -48,8 +48,9 @@ public:
     /// The same, bent by `gravity`.
     void Update(float dt, Core::Rect bounds, const GravityField& gravity) { Update(dt, bounds, &gravity); }
 
-    /// One capped streak per particle inside `view` (min edges inclusive, max edges exclusive).
-    void Draw(Render::LineBatch& batch, Core::Rect view) const;
+    /// One capped streak per particle inside `view` (min edges inclusive, max edges exclusive),
+    /// its colour scaled by `brightness` (0..1).
+    void Draw(Render::LineBatch& batch, Core::Rect view, float brightness = 1) const;
 
     /// Live particles.
     int Count() const { return count; }

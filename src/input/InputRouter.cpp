@@ -120,8 +120,11 @@ bool InputRouter::ReadKeyboard(const Platform::KeyboardState& keys, Game::Contro
     auto axis = [&](Key plus, Key minus) {
         return (keys[plus].Held ? 1.0f : 0.0f) - (keys[minus].Held ? 1.0f : 0.0f);
     };
-    Vector2 wasd{axis(Key::D, Key::A), axis(Key::W, Key::S)};
-    Vector2 arrows{axis(Key::Right, Key::Left), axis(Key::Up, Key::Down)};
+    Vector2 wasd{axis(Keys[Action::MoveRight], Keys[Action::MoveLeft]),
+                 axis(Keys[Action::MoveUp], Keys[Action::MoveDown])};
+    Vector2 arrows{axis(Keys[Action::FireRight], Keys[Action::FireLeft]),
+                   axis(Keys[Action::FireUp], Keys[Action::FireDown])};
+    auto spareShift = [&](Key k) { return keys[k].Pressed && !Keys.ActionOf(k); };
     bool active = false;
     if (!wasd.IsZero()) {
         c.Move = wasd.Normalized();
@@ -132,12 +135,12 @@ bool InputRouter::ReadKeyboard(const Platform::KeyboardState& keys, Game::Contro
         aimSoFar = c.Aim;
         active = true;
     }
-    if (keys[Key::Space].Pressed || keys[Key::LeftShift].Pressed || keys[Key::RightShift].Pressed)
+    if (keys[Keys[Action::Bomb]].Pressed || spareShift(Key::LeftShift) || spareShift(Key::RightShift))
         c.Bomb = active = true;
     if (keys[Key::Enter].Pressed || keys[Key::KeypadEnter].Pressed || keys[Key::Space].Pressed)
         Confirm = active = true;
     if (keys[Key::Escape].Pressed) Back = Pause = active = true;
-    if (keys[Key::P].Pressed) Pause = active = true;
+    if (keys[Keys[Action::Pause]].Pressed) Pause = active = true;
     if (keys.AnyPressed) AnyPress = active = true;
     return active;
 }

@@ -20,6 +20,7 @@
 
 #include "core/Vector.h"
 #include "game/Controls.h"
+#include "input/KeyBindings.h"
 #include "platform/Platform.h"
 
 namespace Orvex::Input {
@@ -52,6 +53,8 @@ public:
     /// Screen y in pixels that the touch buttons keep below (the HUD's lowest line); negative:
     /// the safe area's top.
     float ReservedTop = -1;
+    /// The keyboard's move, fire, bomb and pause keys. Both Shift keys bomb too while no action has them.
+    KeyBindings Keys;
 
     /// Reads devices and the screen through the platform; both must outlive the router.
     InputRouter(const Platform::IInput& devices, const Platform::ISystem& system);

@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
     Sdl::SdlOptions options;
     // So that `orvex debug=late` works like the web build's URL switches.
     options.LaunchAddress = Join(args);
+    for (std::string_view a : args)
+        if (a == "--reduced-motion") options.ReducedMotion = true;
     std::string error;
     auto platform = Sdl::SdlPlatform::Create(options, &error);
     if (!platform) {

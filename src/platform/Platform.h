@@ -64,6 +64,14 @@ public:
     virtual bool QuitRequested() const = 0;
     /// The "BuildInfo" text resource, if the build provided one.
     virtual std::optional<std::string_view> BuildInfo() const = 0;
+    /// Whether the game may switch fullscreen itself (a desktop window; a browser that allows it).
+    virtual bool CanFullscreen() const = 0;
+    virtual bool Fullscreen() const = 0;
+    /// Asks for fullscreen on or off. A browser may refuse it, or grant it a moment later.
+    virtual void SetFullscreen(bool on) = 0;
+    /// The user asked the system for less motion (the browser's prefers-reduced-motion; the
+    /// desktop's --reduced-motion switch). Read at start.
+    virtual bool PrefersReducedMotion() const = 0;
 };
 
 // ---------------------------------------------------------------- graphics
@@ -186,6 +194,10 @@ enum class Key : uint8_t {
     W, A, S, D, Up, Down, Left, Right,
     Space, LeftShift, RightShift, Enter, KeypadEnter, Escape,
     P, Q, M,
+    // Only for rebinding: the rest of the letters, the digits and the control keys.
+    B, C, E, F, G, H, I, J, K, L, N, O, R, T, U, V, X, Y, Z,
+    Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
+    LeftControl, RightControl,
     Count
 };
 

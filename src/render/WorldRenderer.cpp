@@ -52,7 +52,7 @@ void DrawBullets(LineBatch& b, const World& w, const Rect& view) {
     }
 }
 
-void DrawSnakeTail(LineBatch& b, const Enemy& e, float f) {
+void DrawSnakeTail(LineBatch& b, const Enemy& e, float f, Color body) {
     if (!e.Tail) return;
     const auto& tail = *e.Tail;
     const int n = static_cast<int>(tail.size());
@@ -62,8 +62,7 @@ void DrawSnakeTail(LineBatch& b, const Enemy& e, float f) {
         Vector2 at = tail[static_cast<size_t>(i)];
         float angle = MathX::ToAngle(ahead - at);
         float k = 0.25f + 0.35f * std::clamp(g, 0.0f, 1.0f);
-        b.Shape(Shapes::Diamond, at, angle, Vector2{1.2f * k, 0.7f * k}, Palette::SnakeBody * (f * (0.5f + 0.5f * g)),
-                0.16f, true);
+        b.Shape(Shapes::Diamond, at, angle, Vector2{1.2f * k, 0.7f * k}, body * (f * (0.5f + 0.5f * g)), 0.16f, true);
     }
 }
 
@@ -95,8 +94,8 @@ void DrawMiniSquare(LineBatch& b, const Enemy& e, Color c, float, float r) {
     b.Shape(Shapes::Square, e.Pos, e.Angle, 0.85f * r, c, 0.18f, true);
 }
 
-void DrawSnake(LineBatch& b, const Enemy& e, Color c, float f, float r) {
-    DrawSnakeTail(b, e, f);
+// The tail, in its own colour, is drawn first by DrawEnemy.
+void DrawSnake(LineBatch& b, const Enemy& e, Color c, float, float r) {
     b.Shape(Shapes::Triangle, e.Pos, e.Angle, r, c, 0.2f, true);
 }
 
@@ -169,27 +168,30 @@ void WorldRenderer::DrawBorder(LineBatch& b, float time) {
     b.Rect(World::Arena.Min(), World::Arena.Max(), Palette::Border * q, 0.3f);
 }
 
-void WorldRenderer::DrawEnemy(LineBatch& b, const Enemy& e, float /*time*/) {
+void WorldRenderer::DrawEnemy(LineBatch& b, const Enemy& e, float /*time*/, const Palette::EnemySet& colours) {
     const auto kind = static_cast<size_t>(e.Kind);
     if (kind >= std::size(KindDrawings)) return;
     float s = 1;
     const float f = SpawnFade(e, s);
-    KindDrawings[kind].Draw(b, e, Palette::For(e.Kind) * f, f, e.Radius * s);
+    if (e.Kind == EnemyKind::Snake) DrawSnakeTail(b, e, f, colours.SnakeBody);
+    KindDrawings[kind].Draw(b, e, colours.For(e.Kind) * f, f, e.Radius * s);
 }
 
-void WorldRenderer::Draw(LineBatch& b, const World& w, Rect view, Vector2 camCenter, float time) {
-    if (w.Grid) w.Grid->Draw(b, view, camCenter, Palette::Grid, Palette::GridMajor, 0.09f);
+void WorldRenderer::Draw(LineBatch& b, const World& w, Rect view, Vector2 camCenter, float time,
+                         const DrawStyle& style) {
+    if (w.Grid) w.Grid->Draw(b, view, camCenter, Palette::Grid, Palette::GridMajor, 0.09f, style.GridMotion);
     DrawBorder(b, time);
-    if (w.Particles) w.Particles->Draw(b, view);
+    if (w.Particles) w.Particles->Draw(b, view, style.Sparks);
     DrawBullets(b, w, view);
+    const Palette::EnemySet& colours = style.Enemies ? *style.Enemies : Palette::NormalEnemies;
     for (const Enemy* e : w.Enemies) {
         if (!e || e->Dead) continue;
-        if (e->Kind == EnemyKind::Snake || BoxInView(e->Pos, view)) DrawEnemy(b, *e, time);
+        if (e->Kind == EnemyKind::Snake || BoxInView(e->Pos, view)) DrawEnemy(b, *e, time, colours);
     }
     if (w.PlayerAlive) b.Shape(Shapes::Ship, w.PlayerPos, w.PlayerAngle, 1.035f, Palette::Ship, 0.21f, true);
     if (w.BombFlash > 0) {
         float t = 1.0f - w.BombFlash / BombFlashLength;
-        float k = 1.0f - t;
+        float k = (1.0f - t) * style.Flash;
         float radius = BombRadius(w.BombFlash);
         b.Circle(w.BombOrigin, radius, Color{0.7f * k, 0.9f * k, k, k}, 0.6f, 64, 0);
         b.Circle(w.BombOrigin, 0.85f * radius, Color{0.35f * k, 0.45f * k, 0.5f * k, 0.5f * k}, 0.3f, 64, 0);

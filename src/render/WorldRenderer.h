@@ -6,6 +6,7 @@
 
 #include "core/Rect.h"
 #include "core/Vector.h"
+#include "render/DrawStyle.h"
 
 namespace Orvex::Game {
 class World;
@@ -23,11 +24,15 @@ struct WorldRenderer {
     static constexpr int BatchLines = 20000;
 
     /// The whole world; `view` bounds what needs drawing, `camCenter` is the grid's perspective
-    /// centre, `time` the application time in seconds (only the border pulses with it).
-    static void Draw(LineBatch& b, const Game::World& w, Core::Rect view, Core::Vector2 camCenter, float time);
+    /// centre, `time` the application time in seconds (only the border pulses with it), `style` the
+    /// player's choices of brightness, grid motion and enemy colours.
+    static void Draw(LineBatch& b, const Game::World& w, Core::Rect view, Core::Vector2 camCenter, float time,
+                     const DrawStyle& style = {});
 
-    /// One enemy at its position; its animation follows its Age and Phase only. Unknown kinds draw nothing.
-    static void DrawEnemy(LineBatch& b, const Game::Enemy& e, float time);
+    /// One enemy at its position in its colour from `colours`; its animation follows its Age and Phase
+    /// only. Unknown kinds draw nothing.
+    static void DrawEnemy(LineBatch& b, const Game::Enemy& e, float time,
+                          const Game::Palette::EnemySet& colours = Game::Palette::NormalEnemies);
 
     /// Colour factor of a spawning enemy (0..1, flickering), and its size factor (1.8 shrinking to 1) in `scale`,
     /// over the director's spawn-in (Game::DirectedSpawnSeconds) whatever the enemy's own spawn-in.

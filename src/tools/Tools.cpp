@@ -27,9 +27,10 @@ constexpr std::array<Tool, 4> Tools{{
 }};
 
 // What the game itself reads from its arguments (see GameApp's launch address).
-constexpr std::array<std::string_view, 3> GameSwitches{"debug=late", "debug=enemies", "debug=lastlife"};
+constexpr std::array<std::string_view, 4> GameSwitches{"debug=late", "debug=enemies", "debug=lastlife",
+                                                       "--reduced-motion"};
 
-constexpr const char* Help = R"(usage: orvex [debug=late] [debug=enemies] [debug=lastlife]
+constexpr const char* Help = R"(usage: orvex [debug=late] [debug=enemies] [debug=lastlife] [--reduced-motion]
        orvex --TOOL ARGS...
 
 Starts the game, a neon twin-stick arena shooter.
@@ -38,6 +39,8 @@ Game switches:
   debug=late                 every game starts at the difficulty of 160 s of play
   debug=enemies              every game starts with a still ring of every enemy kind
   debug=lastlife             every game starts with one ship
+  --reduced-motion           start with shake and flashing reduced and the grid calm
+                             (until the options screen says otherwise)
 
 Tools (no window, no sound card needed):
   --test-card FILE.png [--size WxH]    every glyph, shape and line style

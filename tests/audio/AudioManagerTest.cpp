@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <set>
 #include <thread>
 
@@ -243,6 +244,30 @@ TEST_F(AudioManagerTest, MuteUsesOnlyTheListener) {
     EXPECT_EQ(SourceOf(1).Volume, fireVolume);
     EXPECT_FLOAT_EQ(SourceOf(MusicVoice()).Volume, 0.42f);
     EXPECT_TRUE(SourceOf(MusicVoice()).Playing);
+}
+
+TEST_F(AudioManagerTest, PlayerLevelsScaleMusicAndEffectsApart) {
+    manager.SetMusicLevel(0.3f);
+    EXPECT_FLOAT_EQ(SourceOf(MusicVoice()).Volume, AudioManager::MusicVolume * 0.3f);
+    manager.SetMusicVolume(AudioManager::PausedMusicVolume);
+    EXPECT_FLOAT_EQ(SourceOf(MusicVoice()).Volume, AudioManager::PausedMusicVolume * 0.3f) << "both apply";
+    manager.SetEffectsLevel(0.5f);
+    EXPECT_FLOAT_EQ(SourceOf(PlayAt(Sfx::Bomb, 0)).Volume, AudioManager::Volume(Sfx::Bomb) * 0.5f);
+    EXPECT_FLOAT_EQ(SourceOf(MusicVoice()).Volume, AudioManager::PausedMusicVolume * 0.3f)
+        << "the music is not an effect";
+    system.LastFrame = 1.0f;
+    manager.SetHum(1);
+    EXPECT_FLOAT_EQ(SourceOf(HumVoice()).Volume, 0.25f) << "the hum is one";
+
+    // Out of range levels are clamped; a level that is no number leaves full volume.
+    manager.SetEffectsLevel(7);
+    EXPECT_EQ(manager.EffectsLevel(), 1.0f);
+    manager.SetMusicLevel(-1);
+    EXPECT_EQ(SourceOf(MusicVoice()).Volume, 0.0f);
+    manager.SetMusicLevel(std::nanf(""));
+    EXPECT_EQ(manager.MusicLevel(), 1.0f);
+    manager.SetEffectsLevel(0);
+    EXPECT_EQ(SourceOf(PlayAt(Sfx::Bomb, 5)).Volume, 0.0f);
 }
 
 TEST(AudioManagerNoDevice, StillRotatesAndLimits) {

@@ -15,7 +15,8 @@ using Args = std::vector<std::string_view>;
 
 TEST(CommandLine, GameSwitchesAndNothingStartTheGame) {
     for (const Args& args : {Args{}, Args{"debug=late"}, Args{"debug=enemies"}, Args{"debug=lastlife"},
-                             Args{"debug=late", "debug=enemies", "debug=lastlife"}}) {
+                             Args{"debug=late", "debug=enemies", "debug=lastlife"}, Args{"--reduced-motion"},
+                             Args{"debug=late", "--reduced-motion"}}) {
         EXPECT_EQ(Orvex::Tools::Run(args), -1) << args.size();
     }
 }

@@ -696,6 +696,143 @@ check('closing the page keeps the score of a game in progress, once', async (bro
   await context.close();
 });
 
+// ---------------------------------------------------------------- options
+
+const OptionsKey = 'orvex.options.v1';
+const OptionsState = 4;
+
+// A HUD point (units, origin at the centre, y up; the screen is 100 high) in CSS pixels.
+function hudToCss(s, viewport, hud) {
+  const k = s.height / 100, dpr = s.width / viewport.width;
+  return { x: (hud[0] * k + s.width / 2) / dpr, y: (s.height - (hud[1] * k + s.height / 2)) / dpr };
+}
+
+// Lit pixels of a screenshot that are bright enough to be HUD text (the world behind the
+// options is dimmed below this), inside and outside a CSS-pixel rectangle.
+async function brightPixels(page, png, rect) {
+  return page.evaluate(async ({ b64, rect }) => {
+    const img = new Image();
+    img.src = `data:image/png;base64,${b64}`;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, c.width, c.height).data;
+    let inside = 0, outside = 0;
+    for (let y = 0; y < c.height; y++) {
+      for (let x = 0; x < c.width; x++) {
+        const i = (y * c.width + x) * 4;
+        if (d[i] + d[i + 1] + d[i + 2] < 420) continue;
+        if (x >= rect.x0 && x < rect.x1 && y >= rect.y0 && y < rect.y1) inside++;
+        else outside++;
+      }
+    }
+    return { inside, outside };
+  }, { b64: png.toString('base64'), rect });
+}
+
+check('the reduced-motion preference starts calm, and stored options win over it', async (browser) => {
+  const context = await browser.newContext(desktop);
+  const plain = await open(context);
+  const o = (await debugState(plain.page)).options;
+  assert.deepEqual([o.shake, o.flashing, o.grid, o.music, o.effects], [0, 0, 0, 10, 10],
+                   'the defaults are the game as it was');
+  await plain.page.close();
+
+  const page = await context.newPage();
+  await page.emulateMedia({ reducedMotion: 'reduce' });
+  await page.goto(`${baseUrl}/`);
+  const calm = (await waitFor(page, 'the title', (s) => s.state === State.Title && s.frames > 5)).options;
+  assert.deepEqual([calm.shake, calm.flashing, calm.grid], [1, 1, 1], 'shake and flashing reduced, grid calm');
+
+  await page.evaluate((k) => localStorage.setItem(k, 'shake=off;music=4;grid=garbage'), OptionsKey);
+  await page.reload();
+  const mixed = (await waitFor(page, 'the title again', (s) => s.state === State.Title && s.frames > 5)).options;
+  assert.deepEqual([mixed.shake, mixed.flashing, mixed.grid, mixed.music], [2, 1, 1, 4],
+                   'stored fields win, a damaged one falls back to the calm default');
+  await context.close();
+});
+
+check('the options screen switches fullscreen and rebinds a key from the keyboard', async (browser) => {
+  const context = await browser.newContext(desktop);
+  const { page, log } = await open(context);
+  // One key a frame or so: two presses between frames would count as one.
+  const key = async (k) => {
+    await page.keyboard.press(k);
+    await page.waitForTimeout(60);
+  };
+  await waitFor(page, 'the title to accept input', (s) => s.stateTime > 0.5);
+  await key('o');
+  await waitFor(page, 'the options screen', (s) => s.state === OptionsState);
+  const fullscreen = () => page.evaluate(() => !!document.fullscreenElement);
+  assert.equal(await fullscreen(), false);
+  for (let i = 0; i < 5; i++) await key('ArrowDown');
+  await key('Enter'); // the fullscreen row
+  await page.waitForFunction(() => !!document.fullscreenElement, null, { timeout: 5000 });
+  await key('Enter');
+  await page.waitForFunction(() => !document.fullscreenElement, null, { timeout: 5000 });
+
+  // Keys, then bomb (the ninth row): B from now on, saved on leaving.
+  await key('ArrowDown');
+  await key('ArrowDown');
+  await key('Enter');
+  for (let i = 0; i < 8; i++) await key('ArrowDown');
+  await key('Enter');
+  await key('b');
+  await key('Escape');
+  await key('Escape');
+  await waitFor(page, 'the title', (s) => s.state === State.Title);
+  const stored = await page.evaluate((k) => localStorage.getItem(k), OptionsKey);
+  assert.match(stored, /key\.bomb=B(;|$)/, stored);
+  assert.deepEqual(log.errors, []);
+  await context.close();
+});
+
+for (const [w, h] of [[393, 852], [852, 393]]) {
+  check(`on a ${w}x${h} phone the options screen opens by touch and fits the safe area`, async (browser) => {
+    const viewport = { width: w, height: h };
+    const context = await browser.newContext({ ...phone, viewport, deviceScaleFactor: 3 });
+    const { page, log } = await open(context);
+    const cdp = await context.newCDPSession(page);
+    const insets = w < h ? { top: 47, left: 0, bottom: 34, right: 0 } : { top: 0, left: 47, bottom: 21, right: 47 };
+    await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets });
+    await waitFor(page, 'the safe area', (t) => t.safe[0] > 0 || t.safe[1] > 0);
+    let s = await waitFor(page, 'the title to accept input', (t) => t.stateTime > 0.5);
+
+    // The OPTIONS button sits in the safe area's top right corner.
+    const tap = async (hud) => {
+      const p = hudToCss(s, viewport, hud);
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: p.x, y: p.y, id: 5 }] });
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    };
+    await tap([s.safeHud[2] - 8, s.safeHud[3] - 6.5]);
+    s = await waitFor(page, 'the options screen',
+                      (t) => t.state === OptionsState && t.optionsDrawn[2] > t.optionsDrawn[0]);
+    await page.waitForTimeout(200);
+    s = await debugState(page);
+    const [x0, y0, x1, y1] = s.optionsDrawn, safe = s.safeHud;
+    assert.ok(x0 >= safe[0] && x1 <= safe[2] && y0 >= safe[1] && y1 <= safe[3],
+              `drawn ${s.optionsDrawn} inside the safe area ${safe}`);
+    assert.ok(x1 - x0 > 0.6 * (safe[2] - safe[0]) || x1 - x0 > 80, `the list uses the width: ${s.optionsDrawn}`);
+
+    const png = await page.screenshot();
+    const shots = path.join(root, '..', 'shots');
+    fs.mkdirSync(shots, { recursive: true });
+    fs.writeFileSync(path.join(shots, `options-${w}x${h}.png`), png);
+    const dpr = s.width / w;
+    const rect = { x0: insets.left * dpr, y0: insets.top * dpr,
+                   x1: (w - insets.right) * dpr, y1: (h - insets.bottom) * dpr };
+    const lit = await brightPixels(page, png, rect);
+    assert.ok(lit.inside > 2000, `text is drawn: ${JSON.stringify(lit)}`);
+    assert.ok(lit.outside <= lit.inside * 0.002, `text stays inside the safe area: ${JSON.stringify(lit)}`);
+    notes.push(`options screen at ${w}x${h}: ${lit.inside} bright pixels inside the safe area, ${lit.outside} outside`);
+    assert.deepEqual(log.errors, []);
+    await context.close();
+  });
+}
+
 // ---------------------------------------------------------------- run
 
 let baseUrl;

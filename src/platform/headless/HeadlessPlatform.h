@@ -28,6 +28,7 @@ public:
     std::optional<std::string> Build;
     bool KeepAwake = false, Vsync = false, Quit = false;
     int TargetFrameRate = 0;
+    bool FullscreenAllowed = true, IsFullscreen = false, ReducedMotion = false;
 
     double RealTime() const override { return Now; }
     float FrameTime() const override { return LastFrame; }
@@ -47,6 +48,10 @@ public:
         if (!Build) return std::nullopt;
         return std::string_view(*Build);
     }
+    bool CanFullscreen() const override { return FullscreenAllowed; }
+    bool Fullscreen() const override { return IsFullscreen; }
+    void SetFullscreen(bool on) override { IsFullscreen = FullscreenAllowed && on; }
+    bool PrefersReducedMotion() const override { return ReducedMotion; }
 };
 
 /// operator new alone promises only 8-byte alignment on some targets (wasm32); WriteVertices promises 16.

@@ -8,6 +8,26 @@ namespace Orvex::Platform::Sdl {
 
 namespace {
 
+// The keys that exist only to be bound to an action, by position like the movement keys.
+std::optional<Key> MapBindableKey(SDL_Scancode sc) {
+    static constexpr struct {
+        SDL_Scancode Code;
+        Key K;
+    } Table[] = {
+        {SDL_SCANCODE_B, Key::B}, {SDL_SCANCODE_C, Key::C}, {SDL_SCANCODE_E, Key::E}, {SDL_SCANCODE_F, Key::F},
+        {SDL_SCANCODE_G, Key::G}, {SDL_SCANCODE_H, Key::H}, {SDL_SCANCODE_I, Key::I}, {SDL_SCANCODE_J, Key::J},
+        {SDL_SCANCODE_K, Key::K}, {SDL_SCANCODE_L, Key::L}, {SDL_SCANCODE_N, Key::N}, {SDL_SCANCODE_O, Key::O},
+        {SDL_SCANCODE_R, Key::R}, {SDL_SCANCODE_T, Key::T}, {SDL_SCANCODE_U, Key::U}, {SDL_SCANCODE_V, Key::V},
+        {SDL_SCANCODE_X, Key::X}, {SDL_SCANCODE_Y, Key::Y}, {SDL_SCANCODE_Z, Key::Z}, {SDL_SCANCODE_0, Key::Digit0},
+        {SDL_SCANCODE_1, Key::Digit1}, {SDL_SCANCODE_2, Key::Digit2}, {SDL_SCANCODE_3, Key::Digit3},
+        {SDL_SCANCODE_4, Key::Digit4}, {SDL_SCANCODE_5, Key::Digit5}, {SDL_SCANCODE_6, Key::Digit6},
+        {SDL_SCANCODE_7, Key::Digit7}, {SDL_SCANCODE_8, Key::Digit8}, {SDL_SCANCODE_9, Key::Digit9},
+    };
+    for (const auto& e : Table)
+        if (e.Code == sc) return e.K;
+    return std::nullopt;
+}
+
 // Movement keys by position (scancode), so WASD stays WASD on any layout;
 // the mnemonic keys (P, Q, M) by the letter printed on them (keycode).
 std::optional<Key> MapKey(const SDL_Keysym& k) {
@@ -26,8 +46,11 @@ std::optional<Key> MapKey(const SDL_Keysym& k) {
     case SDL_SCANCODE_RETURN: return Key::Enter;
     case SDL_SCANCODE_KP_ENTER: return Key::KeypadEnter;
     case SDL_SCANCODE_ESCAPE: return Key::Escape;
+    case SDL_SCANCODE_LCTRL: return Key::LeftControl;
+    case SDL_SCANCODE_RCTRL: return Key::RightControl;
     default: break;
     }
+    if (auto bound = MapBindableKey(k.scancode)) return bound;
     switch (k.sym) {
     case SDLK_p: return Key::P;
     case SDLK_q: return Key::Q;

@@ -31,6 +31,7 @@ public:
     SDL_Window* Window = nullptr;
     std::string Launch;
     bool Offscreen = false;
+    bool ReducedMotion = false;
     bool Quit = false;
     int TargetFps = 0;
     int FallbackFps = 0; ///< a cap of our own while vsync is wanted but does not pace; 0 none
@@ -81,6 +82,14 @@ public:
     void RequestQuit() override { Quit = true; }
     bool QuitRequested() const override { return Quit; }
     std::optional<std::string_view> BuildInfo() const override { return Gl::Resources::BuildInfo(); }
+    bool CanFullscreen() const override { return Window != nullptr; }
+    bool Fullscreen() const override {
+        return Window && (SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    }
+    void SetFullscreen(bool on) override {
+        if (Window && on != Fullscreen()) SDL_SetWindowFullscreen(Window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+    bool PrefersReducedMotion() const override { return ReducedMotion; }
 
     /// The display's refresh rate in Hz, or UnknownRefreshCap when it does not say.
     int RefreshRate() const {
@@ -132,10 +141,7 @@ struct SdlPlatform::Impl {
         Graphics->SetDrawableSize(Map.DrawableWidth, Map.DrawableHeight);
     }
 
-    void ToggleFullscreen() {
-        const bool full = (SDL_GetWindowFlags(System.Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-        SDL_SetWindowFullscreen(System.Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    }
+    void ToggleFullscreen() { System.SetFullscreen(!System.Fullscreen()); }
 
     ~Impl() {
         Input.CloseAll();
@@ -233,6 +239,7 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& options, std:
     p->System.Start = SDL_GetPerformanceCounter();
     p->System.Launch = options.LaunchAddress;
     p->System.Offscreen = options.Offscreen;
+    p->System.ReducedMotion = options.ReducedMotion;
     // Pads are optional: a machine without joystick support still plays.
     p->Controllers = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 

@@ -22,6 +22,7 @@ struct SdlOptions {
     bool Offscreen = false;         ///< hidden window for tools and tests, no vsync
     std::string LaunchAddress;      ///< what ISystem::LaunchAddress returns
     std::string Title = "Orvex";
+    bool ReducedMotion = false;     ///< what ISystem::PrefersReducedMotion returns
     bool Audio = true;              ///< false: no sound device is opened (tools); audio stays a safe no-op
     std::string StoreOrg = "orvex", StoreApp = "Orvex"; ///< SDL_GetPrefPath's folder names
 };

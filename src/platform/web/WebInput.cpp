@@ -27,6 +27,15 @@ std::optional<Key> MapDomKey(std::string_view code, std::string_view key) {
         {"ArrowLeft", Key::Left},   {"ArrowRight", Key::Right}, {"Space", Key::Space},
         {"ShiftLeft", Key::LeftShift}, {"ShiftRight", Key::RightShift}, {"Enter", Key::Enter},
         {"NumpadEnter", Key::KeypadEnter}, {"Escape", Key::Escape},
+        // Only for rebinding.
+        {"KeyB", Key::B}, {"KeyC", Key::C}, {"KeyE", Key::E}, {"KeyF", Key::F}, {"KeyG", Key::G},
+        {"KeyH", Key::H}, {"KeyI", Key::I}, {"KeyJ", Key::J}, {"KeyK", Key::K}, {"KeyL", Key::L},
+        {"KeyN", Key::N}, {"KeyO", Key::O}, {"KeyR", Key::R}, {"KeyT", Key::T}, {"KeyU", Key::U},
+        {"KeyV", Key::V}, {"KeyX", Key::X}, {"KeyY", Key::Y}, {"KeyZ", Key::Z},
+        {"Digit0", Key::Digit0}, {"Digit1", Key::Digit1}, {"Digit2", Key::Digit2}, {"Digit3", Key::Digit3},
+        {"Digit4", Key::Digit4}, {"Digit5", Key::Digit5}, {"Digit6", Key::Digit6}, {"Digit7", Key::Digit7},
+        {"Digit8", Key::Digit8}, {"Digit9", Key::Digit9},
+        {"ControlLeft", Key::LeftControl}, {"ControlRight", Key::RightControl},
     };
     for (const Entry& e : ByCode)
         if (e.Code == code) return e.K;

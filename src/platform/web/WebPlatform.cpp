@@ -105,6 +105,35 @@ EM_JS(void, orvex_keep_awake, (int on), {
     }
 });
 
+// The Fullscreen API, with the prefixed names older Safari still uses. A refused request is
+// no error: the option just stays off.
+EM_JS(int, orvex_can_fullscreen, (), {
+    return (document.fullscreenEnabled || document.webkitFullscreenEnabled) ? 1 : 0;
+});
+
+EM_JS(int, orvex_is_fullscreen, (), {
+    return (document.fullscreenElement || document.webkitFullscreenElement) ? 1 : 0;
+});
+
+EM_JS(void, orvex_set_fullscreen, (int on), {
+    var d = document, e = d.documentElement;
+    var quiet = function(p) { if (p && p.catch) p.catch(function() {}); };
+    try {
+        var full = d.fullscreenElement || d.webkitFullscreenElement;
+        if (on && !full) quiet(e.requestFullscreen ? e.requestFullscreen() : e.webkitRequestFullscreen());
+        else if (!on && full) quiet(d.exitFullscreen ? d.exitFullscreen() : d.webkitExitFullscreen());
+    } catch (err) {
+    }
+});
+
+EM_JS(int, orvex_prefers_reduced_motion, (), {
+    try {
+        return window.matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0;
+    } catch (e) {
+        return 0;
+    }
+});
+
 // Right-clicks are the bomb button, not the browser's menu.
 EM_JS(void, orvex_block_context_menu, (), {
     var c = document.getElementById('canvas');
@@ -209,6 +238,10 @@ public:
     void RequestQuit() override { Quit = true; }
     bool QuitRequested() const override { return Quit; }
     std::optional<std::string_view> BuildInfo() const override { return Gl::Resources::BuildInfo(); }
+    bool CanFullscreen() const override { return orvex_can_fullscreen() != 0; }
+    bool Fullscreen() const override { return orvex_is_fullscreen() != 0; }
+    void SetFullscreen(bool on) override { orvex_set_fullscreen(on ? 1 : 0); }
+    bool PrefersReducedMotion() const override { return orvex_prefers_reduced_motion() != 0; }
 };
 
 } // namespace
