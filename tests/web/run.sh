@@ -21,3 +21,13 @@ if [ ! -d "$here/node_modules/playwright-core" ]; then
 fi
 
 node "$here/web.test.mjs" "$root/build-web/out"
+
+# The same build on the two other engines Debian has, Firefox ESR and WebKitGTK, each with a
+# window on a private Xvfb screen (engines.test.mjs). Each engine has its own time limit
+# inside; the outer one only stops a run that hangs for good.
+. "$root/scripts/lib/setup.sh"
+orvex_install firefox-esr webkit2gtk-driver xvfb xauth
+if [ ! -d "$here/node_modules/puppeteer-core" ] || [ ! -d "$here/node_modules/selenium-webdriver" ]; then
+  (cd "$here" && npm ci --no-audit --no-fund)
+fi
+timeout --kill-after=10 200 node "$here/engines.test.mjs" "$root/build-web/out"
