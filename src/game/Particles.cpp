@@ -14,7 +14,7 @@ Particles::Particles(int capacity, Core::Rng& rng_)
 
 void Particles::Clear() { count = 0; }
 
-void Particles::Add(Vector2 pos, Vector2 vel, Color color, float life, float width, float drag) {
+void Particles::Add(Vector2 pos, Vector2 vel, Color color, float life, float width, float drag, bool big) {
     int capacity = Capacity();
     if (capacity == 0) return;  // a pool of nothing drops everything
     int slot;
@@ -23,7 +23,7 @@ void Particles::Add(Vector2 pos, Vector2 vel, Color color, float life, float wid
     } else {
         slot = static_cast<int>(rng.NextUInt() % static_cast<uint32_t>(capacity));
     }
-    items[static_cast<size_t>(slot)] = P{pos, vel, color, life, life, width, drag};
+    items[static_cast<size_t>(slot)] = P{pos, vel, color, life, life, width, drag, big};
 }
 
 void Particles::Burst(Vector2 pos, Color color, int n, float speed, float life, float width) {
@@ -38,7 +38,7 @@ void Particles::Burst(Vector2 pos, Color color, int n, float speed, float life, 
     }
 }
 
-void Particles::Burst(Vector2 pos, Color a, Color b, int n, float speed, float life, float width) {
+void Particles::Burst(Vector2 pos, Color a, Color b, int n, float speed, float life, float width, bool big) {
     for (int j = 0; j < n; ++j) {
         float u1 = rng.Value();
         float u2 = rng.Value();
@@ -48,7 +48,7 @@ void Particles::Burst(Vector2 pos, Color a, Color b, int n, float speed, float l
         float s = (0.2f + 0.8f * u1 * u2 + 0.2f * u3) * speed;
         Color c = a + (b - a) * t;
         float w = rng.Value();
-        Add(pos, Vector2{Core::Cos(angle), Core::Sin(angle)} * s, c, (0.6f + 0.5f * w) * life, width, 0.96f);
+        Add(pos, Vector2{Core::Cos(angle), Core::Sin(angle)} * s, c, (0.6f + 0.5f * w) * life, width, 0.96f, big);
     }
 }
 

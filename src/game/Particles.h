@@ -28,6 +28,7 @@ public:
         float maxLife = 0;   ///< life at creation, for fading
         float width = 0;     ///< line width at full life
         float drag = 1;      ///< share of velocity kept per 1/60 s
+        bool big = false;    ///< from a big explosion: the one the reduced-flashing option dims
     };
 
     /// A pool of `capacity` (> 0) particles drawing from `rng`, which must outlive the pool.
@@ -37,11 +38,13 @@ public:
     void Clear();
 
     /// Stores one particle (life in seconds, drag per 1/60 s); replaces a random live one when full.
-    void Add(Core::Vector2 pos, Core::Vector2 vel, Core::Color color, float life, float width, float drag);
+    void Add(Core::Vector2 pos, Core::Vector2 vel, Core::Color color, float life, float width, float drag,
+             bool big = false);
     /// `n` particles in random directions at 0.25..1.25 x `speed`, lives 0.6..1.1 x `life`; 5 draws each.
     void Burst(Core::Vector2 pos, Core::Color color, int n, float speed, float life, float width);
     /// `n` particles at 0.2..1.2 x `speed`, each coloured between `a` and `b`; 6 draws each.
-    void Burst(Core::Vector2 pos, Core::Color a, Core::Color b, int n, float speed, float life, float width);
+    void Burst(Core::Vector2 pos, Core::Color a, Core::Color b, int n, float speed, float life, float width,
+               bool big = false);
 
     /// Ages, moves and bounces every particle inside `bounds`; `gravity` (may be null) bends them.
     void Update(float dt, Core::Rect bounds, const GravityField* gravity);
@@ -49,8 +52,8 @@ public:
     void Update(float dt, Core::Rect bounds, const GravityField& gravity) { Update(dt, bounds, &gravity); }
 
     /// One capped streak per particle inside `view` (min edges inclusive, max edges exclusive),
-    /// its colour scaled by `brightness` (0..1).
-    void Draw(Render::LineBatch& batch, Core::Rect view, float brightness = 1) const;
+    /// its colour scaled by `brightness` (0..1), and a big explosion's also by `bigBrightness`.
+    void Draw(Render::LineBatch& batch, Core::Rect view, float brightness = 1, float bigBrightness = 1) const;
 
     /// Live particles.
     int Count() const { return count; }

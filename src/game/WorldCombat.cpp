@@ -219,7 +219,7 @@ void World::Explode(Vector2 pos, Color c, float scale) {
     if (Particles) {
         const Color light = c + (White - c) * 0.6f;
         const int n = static_cast<int>(std::nearbyint(scale * 36.0f));
-        Particles->Burst(pos, c, light, n, std::sqrt(scale) * 34.0f, scale * 0.2f + 0.9f, 0.13f);
+        Particles->Burst(pos, c, light, n, std::sqrt(scale) * 34.0f, scale * 0.2f + 0.9f, 0.13f, scale > 1);
     }
     if (Grid) Grid->ExplosiveForce(scale * 4.0f, pos, scale * 7.0f, 0);
 }

@@ -7,7 +7,7 @@
 
 namespace Orvex::Game {
 
-void Particles::Draw(Render::LineBatch& batch, Core::Rect view, float brightness) const {
+void Particles::Draw(Render::LineBatch& batch, Core::Rect view, float brightness, float bigBrightness) const {
     float xMin = view.XMin(), xMax = view.XMax(), yMin = view.YMin(), yMax = view.YMax();
     for (int i = 0; i < count; ++i) {
         const P& p = items[static_cast<size_t>(i)];
@@ -16,7 +16,7 @@ void Particles::Draw(Render::LineBatch& batch, Core::Rect view, float brightness
         Core::Vector2 d = q > 0.001f ? p.vel * (1.0f / q) : Core::Vector2{1, 0};
         float len = std::min(q * 0.035f, 1.4f) + 0.08f;
         float f = p.life / p.maxLife;
-        float k = std::min(f * 1.6f, 1.0f) * brightness;
+        float k = std::min(f * 1.6f, 1.0f) * (p.big ? brightness * bigBrightness : brightness);
         Core::Color c{p.color.r * k, p.color.g * k, p.color.b * k, p.color.a};
         batch.Line(p.pos - d * len, p.pos, c, p.width * (0.5f + 0.5f * f), true);
     }

@@ -181,7 +181,7 @@ void WorldRenderer::Draw(LineBatch& b, const World& w, Rect view, Vector2 camCen
                          const DrawStyle& style) {
     if (w.Grid) w.Grid->Draw(b, view, camCenter, Palette::Grid, Palette::GridMajor, 0.09f, style.GridMotion);
     DrawBorder(b, time);
-    if (w.Particles) w.Particles->Draw(b, view, style.Sparks);
+    if (w.Particles) w.Particles->Draw(b, view, 1, style.Sparks);
     DrawBullets(b, w, view);
     const Palette::EnemySet& colours = style.Enemies ? *style.Enemies : Palette::NormalEnemies;
     for (const Enemy* e : w.Enemies) {

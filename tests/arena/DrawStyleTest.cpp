@@ -42,6 +42,7 @@ struct Busy : Test::BatchFixture {
         Grid.ExplosiveForce(30, {4, 2}, 20, -4);
         Grid.Update(0.1f);
         Sparks.Burst({1, 1}, Color{0.9f, 0.5f, 0.2f, 1}, 10, 20, 1, 0.13f);
+        Sparks.Burst({-1, 2}, Color{0.2f, 0.9f, 0.5f, 1}, Color{1, 1, 1, 1}, 12, 20, 1, 0.13f, true);
         for (Enemy* e : {&Grunt, &Snake}) {
             e->Radius = 1;
             e->Age = 2;
@@ -86,7 +87,7 @@ TEST(DrawStyle, TheDefaultStyleDrawsBitForBitWhatWasDrawnBefore) {
     for (size_t i = 0; i < plain.size(); ++i) ASSERT_TRUE(Same(plain[i], styled[i])) << "vertex " << i;
 }
 
-TEST(DrawStyle, ReducedFlashingDimsTheBombAndTheSparksOnly) {
+TEST(DrawStyle, ReducedFlashingDimsTheBombAndTheBigExplosionsSparksOnly) {
     Busy fx;
     auto full = fx.Draw(nullptr);
     DrawStyle reduced;
@@ -95,15 +96,20 @@ TEST(DrawStyle, ReducedFlashingDimsTheBombAndTheSparksOnly) {
     auto dim = fx.Draw(&reduced);
     ASSERT_EQ(full.size(), dim.size());
     const size_t sparksFrom = GridLines + 4, sparksTo = sparksFrom + static_cast<size_t>(fx.Sparks.Count());
+    int bigDimmed = 0;
     for (size_t i = 0; i < full.size(); ++i) {
         float k = 1;
-        if (i >= sparksFrom && i < sparksTo) k = 0.5f;
+        if (i >= sparksFrom && i < sparksTo && fx.Sparks.Items()[i - sparksFrom].big) {
+            k = 0.5f;
+            ++bigDimmed;
+        }
         if (i >= full.size() - BombLines) k = 0.35f;
         EXPECT_NEAR(dim[i].C.r, full[i].C.r * k, 1e-6f) << "line " << i;
         EXPECT_NEAR(dim[i].C.g, full[i].C.g * k, 1e-6f) << "line " << i;
         EXPECT_NEAR(dim[i].C.b, full[i].C.b * k, 1e-6f) << "line " << i;
         EXPECT_EQ(dim[i].A, full[i].A);
     }
+    EXPECT_EQ(bigDimmed, 12) << "the big explosion's sparks, and only those, are dimmed";
     // Even at its brightest the reduced wave stays well under full white.
     for (size_t i = full.size() - BombLines; i < full.size(); ++i) EXPECT_LT(dim[i].C.b, 0.35f + 1e-6f);
 }
