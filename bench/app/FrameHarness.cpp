@@ -2,7 +2,7 @@
 // game held at a fixed load, for thousands of frames. Prints per-frame median, p90, p99 and max.
 //
 //   orvex_frame_harness [--frames N] [--warmup N] [--enemies N] [--bullets N] [--particles N]
-//                       [--gl [--silent]] [--handoff] [--startup]
+//                       [--gl [--silent]] [--handoff] [--startup] [--passes]
 //
 // Headless by default (deterministic: the same frames every run). --gl runs the desktop
 // platform instead (SDL2 window, OpenGL, OpenAL; use SDL_VIDEODRIVER=offscreen and
@@ -11,18 +11,22 @@
 // busy frame's bytes) against a memcpy of the same bytes. --startup (with --gl) times the way to
 // the first presented frame instead, step by step, from ORVEX_LAUNCH_NS (CLOCK_REALTIME in ns,
 // e.g. `ORVEX_LAUNCH_NS=$(date +%s%N) orvex_frame_harness --gl --startup`) or from main.
+// --passes also times passes of each measured frame apart, on copies of that frame's grid and
+// sparks (so the game is not disturbed): the grid's step and drawing, the sparks' move and drawing.
 // Any --benchmark_* argument (the test script's smoke run) makes it a short run.
 // Where allocations are counted (glibc), ORVEX_ALLOC_TRACE=1 prints a backtrace of the first
-// counted allocations and ORVEX_HEAP_TRACE=1 the heap after each of the first frames.
+// counted allocations made by our own code and ORVEX_HEAP_TRACE=1 the heap after each of the first frames.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "AllocationCounter.h"
@@ -30,8 +34,12 @@
 #include "app/GameApp.h"
 #include "audio/AudioManager.h"
 #include "audio/SoundBank.h"
+#include "game/Particles.h"
+#include "game/SpringGrid.h"
 #include "game/World.h"
 #include "platform/headless/HeadlessPlatform.h"
+#include "render/LineBatch.h"
+#include "render/WorldRenderer.h"
 #ifdef ORVEX_HARNESS_GL
 #include <SDL.h>
 
@@ -46,7 +54,7 @@ namespace {
 struct Options {
     int Frames = 6000, WarmUp = 600;
     Bench::Load Load;
-    bool Gl = false, Handoff = false, Startup = false, Silent = false;
+    bool Gl = false, Handoff = false, Startup = false, Silent = false, Passes = false;
 };
 
 bool ParseInt(const char* s, int& out) {
@@ -71,6 +79,7 @@ bool Parse(int argc, char** argv, Options& o) {
         else if (a == "--handoff") o.Handoff = true;
         else if (a == "--startup") o.Startup = true;
         else if (a == "--silent") o.Silent = true;
+        else if (a == "--passes") o.Passes = true;
         else if (a.starts_with("--benchmark_")) o.Frames = 120, o.WarmUp = 30; // the test script's smoke run
         else ok = false;
         if (!ok) {
@@ -129,12 +138,50 @@ void PrintHeap(const char* when) {
                 static_cast<double>(ResidentKb()) / 1e3);
 }
 
+// Passes of a frame timed apart on copies of its grid and sparks.
+struct Passes {
+    Platform::Headless::HeadlessGraphics gfx;
+    Render::LineBatch batch{gfx, gfx.CreateMaterial("OrvexLine"), Render::WorldRenderer::BatchLines};
+    Series gridStep{"grid step", {}}, gridDraw{"grid draw", {}}, sparksMove{"sparks move", {}},
+        sparksDraw{"sparks draw", {}};
+    void Time(App::GameApp& app) {
+        const Game::World& w = app.World();
+        if (!w.Grid || !w.Particles) return;
+        const Core::Rect view = Game::World::Arena;
+        Game::SpringGrid grid = *w.Grid;
+        Game::Particles sparks = *w.Particles;
+        auto t0 = Clock::now();
+        grid.Update(1.0f / 60.0f);
+        auto t1 = Clock::now();
+        batch.Clear();
+        grid.Draw(batch, view, {0, 0}, {0.1f, 0.1f, 0.4f, 1}, {0.2f, 0.2f, 0.6f, 1}, 0.08f);
+        auto t2 = Clock::now();
+        sparks.Update(1.0f / 60.0f, view, w.Gravity());
+        auto t3 = Clock::now();
+        batch.Clear();
+        sparks.Draw(batch, view);
+        auto t4 = Clock::now();
+        gridStep.Ms.push_back(Ms(t1 - t0));
+        gridDraw.Ms.push_back(Ms(t2 - t1));
+        sparksMove.Ms.push_back(Ms(t3 - t2));
+        sparksDraw.Ms.push_back(Ms(t4 - t3));
+    }
+    void Print() {
+        gridStep.Print();
+        gridDraw.Print();
+        sparksMove.Print();
+        sparksDraw.Print();
+    }
+};
+
 template <class Platform, class Keys, class EndFrame>
 int Run(Platform& platform, const Options& o, Keys applyKeys, EndFrame endFrame) {
     PrintHeap("before the app");
     App::GameApp app(platform);
     PrintHeap("after GameApp's constructor");
     Bench::LoadHolder holder(app, o.Load);
+    // Headless, the same frames every run: the title does not wait on the worker's pace.
+    if constexpr (std::is_same_v<Platform, Orvex::Platform::Headless::HeadlessPlatform>) const_cast<Audio::AudioManager&>(app.Audio()).WaitUntilReady(); // the app owns it, not const
     // A player presses Enter after the title's first second, by when the sounds and music are made.
     int titleFrames = 0;
     for (int i = 0; i < 6000 && app.CurrentState() != App::GameApp::State::Playing; ++i) {
@@ -160,6 +207,7 @@ int Run(Platform& platform, const Options& o, Keys applyKeys, EndFrame endFrame)
     tick.Ms.reserve(static_cast<size_t>(o.Frames));
     end.Ms.reserve(static_cast<size_t>(o.Frames));
     Bench::AllocationWindow tickAllocs, endAllocs;
+    Passes passes;
     for (int i = 0; i < o.WarmUp + o.Frames; ++i) {
         holder.Hold(i);
         applyKeys(holder.Keys());
@@ -178,6 +226,7 @@ int Run(Platform& platform, const Options& o, Keys applyKeys, EndFrame endFrame)
         frame.Ms.push_back(Ms(t2 - t0));
         tick.Ms.push_back(Ms(t1 - t0));
         end.Ms.push_back(Ms(t2 - t1));
+        if (o.Passes) passes.Time(app);
     }
     const Bench::LoadCount seen = holder.Seen();
     std::printf("load (last frame): %d enemies (%d black holes active, %d snakes), %d bullets, %d particles; "
@@ -187,10 +236,25 @@ int Run(Platform& platform, const Options& o, Keys applyKeys, EndFrame endFrame)
     frame.Print();
     tick.Print();
     end.Print();
+    if (o.Passes) passes.Print();
     PrintHeap("in play at the held load");
+    // Two builds that play the same frames print the same line: what an optimisation must keep.
+    uint64_t sparks = 1469598103934665603ull;
+    if (const Game::Particles* ps = app.World().Particles)
+        for (int i = 0; i < ps->Count(); ++i) {
+            uint32_t bits[4];
+            const Game::Particles::P& q = ps->Items()[static_cast<size_t>(i)];
+            std::memcpy(bits, &q.pos, 8);
+            std::memcpy(bits + 2, &q.vel, 8);
+            for (uint32_t b : bits) sparks = (sparks ^ b) * 1099511628211ull;
+        }
+    std::printf("state hash %016llx, sparks hash %016llx\n", static_cast<unsigned long long>(app.World().StateHash()),
+                static_cast<unsigned long long>(sparks));
     if (Bench::CountingAllocations())
-        std::printf("allocations per frame on the main thread: Tick %.2f, EndFrame %.2f\n",
-                    static_cast<double>(tickAllocs.Calls) / o.Frames, static_cast<double>(endAllocs.Calls) / o.Frames);
+        std::printf("allocations per frame (every thread; ours by call stack): Tick %.2f (ours %.2f), "
+                    "EndFrame %.2f (ours %.2f)\n",
+                    static_cast<double>(tickAllocs.Calls) / o.Frames, static_cast<double>(tickAllocs.Own) / o.Frames,
+                    static_cast<double>(endAllocs.Calls) / o.Frames, static_cast<double>(endAllocs.Own) / o.Frames);
     return 0;
 }
 
@@ -200,11 +264,20 @@ int Startup(const Options&) {
     const auto wall = [] { return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count(); };
     const char* launch = std::getenv("ORVEX_LAUNCH_NS");
     const double start = launch ? std::strtod(launch, nullptr) / 1e6 : wall();
-    double last = start;
+    // The main thread's own CPU time beside the wall clock: on a busy machine the wall clock
+    // also counts waiting for a core.
+    const auto cpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    };
+    double last = start, lastCpu = cpu();
     auto step = [&](const char* what) {
-        const double now = wall();
-        std::printf("%-44s %8.2f ms  (at %8.2f)\n", what, now - last, now - start);
+        const double now = wall(), nowCpu = cpu();
+        std::printf("%-44s %8.2f ms  (at %8.2f; main thread CPU %7.2f ms)\n", what, now - last, now - start,
+                    nowCpu - lastCpu);
         last = now;
+        lastCpu = nowCpu;
     };
     step(launch ? "exec and the C++ runtime, to main" : "main");
     Platform::Sdl::SdlOptions so;

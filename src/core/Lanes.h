@@ -5,8 +5,15 @@
 // for (no fused multiply-add: the build turns contraction off), so a sweep decides exactly as the
 // scalar tests would.
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 namespace Orvex::Core::Lanes {
 
@@ -30,6 +37,17 @@ inline F4 Splat(float f) { return F4{f, f, f, f}; }
 
 /// Per lane: `a` where `mask` is set, else `b`.
 inline F4 Select(I4 mask, F4 a, F4 b) { return (F4)((mask & (I4)a) | (~mask & (I4)b)); }
+
+/// Correctly rounded square root of each lane, as std::sqrt gives it.
+inline F4 Sqrt(F4 v) {
+#if defined(__SSE__)
+    return (F4)_mm_sqrt_ps((__m128)v);
+#elif defined(__wasm_simd128__)
+    return (F4)wasm_f32x4_sqrt((v128_t)v);
+#else
+    return F4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
 
 /// True when any lane of a comparison mask is set.
 inline bool Any(I4 m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/Lanes.h"
+
 namespace Orvex::Game {
 
 using Core::Vector2;
@@ -212,7 +214,7 @@ bool SpringGrid::Range(Vector2 c, float radius, int& x0, int& x1, int& y0, int& 
 
 void SpringGrid::DirectedForce(Vector3 force, Vector2 at, float radius) {
     const float r2 = radius * radius;
-    ForPointsNear(at, radius, [&](size_t i) {
+    const auto one = [&](size_t i) {
         float dx = px[i] - at.x, dy = py[i] - at.y;
         float d2 = dx * dx + dy * dy;
         if (!(d2 < r2)) return;
@@ -221,7 +223,32 @@ void SpringGrid::DirectedForce(Vector3 force, Vector2 at, float radius) {
         ax[i] += force.x * f * m;
         ay[i] += force.y * f * m;
         az[i] += force.z * f * m;
-    });
+    };
+    int x0, x1, y0, y1;
+    if (!Range(at, radius, x0, x1, y0, y1)) return;
+    // Four points of a row at a time, each lane the scalar operations; a point out of reach keeps
+    // its old value exactly (selected, not added to), so the sums are the scalar ones.
+    using Core::Lanes::F4;
+    using Core::Lanes::Load;
+    using Core::Lanes::Select;
+    using Core::Lanes::Store;
+    for (int y = y0; y <= y1; ++y) {
+        int x = x0;
+        for (; x + 3 <= x1; x += 4) {
+            const size_t i = At(Index(x, y));
+            const F4 dx = Load(&px[i]) - at.x, dy = Load(&py[i]) - at.y;
+            const F4 d2 = dx * dx + dy * dy;
+            const Core::Lanes::I4 in = d2 < r2;
+            if (!Core::Lanes::Any(in)) continue;
+            const F4 f = 1.0f / (1.0f + 0.6f * Core::Lanes::Sqrt(d2));
+            const F4 m = Load(&invMass[i]);
+            const F4 oldX = Load(&ax[i]), oldY = Load(&ay[i]), oldZ = Load(&az[i]);
+            Store(&ax[i], Select(in, oldX + force.x * f * m, oldX));
+            Store(&ay[i], Select(in, oldY + force.y * f * m, oldY));
+            Store(&az[i], Select(in, oldZ + force.z * f * m, oldZ));
+        }
+        for (; x <= x1; ++x) one(At(Index(x, y)));
+    }
 }
 
 void SpringGrid::ExplosiveForce(float force, Vector2 at, float radius, float z) {

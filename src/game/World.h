@@ -19,6 +19,7 @@
 #include "core/Rect.h"
 #include "core/Rng.h"
 #include "core/Vector.h"
+#include "game/CellGrid.h"
 #include "game/Controls.h"
 #include "game/Director.h"
 #include "game/Enemy.h"
@@ -171,7 +172,11 @@ private:
     };
     std::vector<float> hitX, hitY, hitReachSq;
     std::vector<SnakeBox> snakeBoxes;
+    // The hittable enemies by cell, when there are enough for cells to beat one sweep.
+    CellGrid hitGrid;
+    bool hitGridUsed = false;
     size_t FirstHeadHit(Core::Vector2 bp) const;
+    size_t FirstHeadHitNear(Core::Vector2 bp) const;
     size_t FirstBodyHit(Core::Vector2 bp, size_t before) const;
 };
 

@@ -57,6 +57,29 @@ void World::Collide() {
         snakeBoxes.push_back(box);
     }
 
+    // With many enemies spread out, each bullet looks only in the cells around it: cells wider
+    // than the farthest reach hold every enemy it can hit in the nine around it.
+    float reach = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int live = 0;
+    for (size_t k = 0; k < hitX.size(); ++k) {
+        if (!(hitReachSq[k] >= 0) || !std::isfinite(hitX[k]) || !std::isfinite(hitY[k])) continue;
+        reach = std::max(reach, hitReachSq[k]);
+        x0 = live ? std::min(x0, hitX[k]) : hitX[k];
+        x1 = live ? std::max(x1, hitX[k]) : hitX[k];
+        y0 = live ? std::min(y0, hitY[k]) : hitY[k];
+        y1 = live ? std::max(y1, hitY[k]) : hitY[k];
+        ++live;
+    }
+    const float cell = std::sqrt(reach) * 1.01f + 0.001f;
+    hitGrid.Reserve(hitX.capacity()); // grows when the lists above do, never in steady play
+    hitGridUsed = live >= 128 && cell < 1e6f && (x1 - x0) * (y1 - y0) >= 64 * cell * cell;
+    if (hitGridUsed) {
+        hitGrid.Reset(x0, y0, x1, y1, cell, static_cast<int>(hitX.size()));
+        for (size_t k = 0; k < hitX.size(); ++k)
+            if (hitReachSq[k] >= 0 && std::isfinite(hitX[k]) && std::isfinite(hitY[k]))
+                hitGrid.Insert(static_cast<int>(k), hitGrid.CellOf(hitX[k], hitY[k]));
+    }
+
     // Bullets against enemies, from the last bullet down; the first enemy that takes a bullet ends its tests.
     for (size_t i = Bullets.size(); i-- > 0;) {
         const Vector2 bp = Bullets[i].Pos;
@@ -108,6 +131,7 @@ void World::Collide() {
 }
 
 size_t World::FirstHeadHit(Vector2 bp) const {
+    if (hitGridUsed) return FirstHeadHitNear(bp);
     constexpr size_t Block = 8;
     const size_t n = hitX.size();
     const float* x = hitX.data();
@@ -128,6 +152,26 @@ size_t World::FirstHeadHit(Vector2 bp) const {
         if (dx * dx + dy * dy < reach[k]) return k;
     }
     return n;
+}
+
+// The lowest index that FirstHeadHit's sweep would find: each cell lists its enemies in index
+// order, and enemies outside the nine cells are out of reach. A position that is not finite
+// hits nothing, as in the sweep.
+size_t World::FirstHeadHitNear(Vector2 bp) const {
+    const size_t n = hitX.size();
+    if (!std::isfinite(bp.x) || !std::isfinite(bp.y)) return n;
+    size_t best = n;
+    hitGrid.ForNearCells(hitGrid.CellOf(bp.x, bp.y), [&](int first) {
+        for (int k = first; k >= 0 && static_cast<size_t>(k) < best; k = hitGrid.Next(k)) {
+            const size_t u = static_cast<size_t>(k);
+            const float dx = hitX[u] - bp.x, dy = hitY[u] - bp.y;
+            if (dx * dx + dy * dy < hitReachSq[u]) {
+                best = u;
+                break;
+            }
+        }
+    });
+    return best;
 }
 
 size_t World::FirstBodyHit(Vector2 bp, size_t before) const {

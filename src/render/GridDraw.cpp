@@ -1,6 +1,7 @@
 // The grid's drawing lives with the renderer so the simulation never links against it.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "game/SpringGrid.h"
 #include "render/LineBatch.h"
@@ -25,24 +26,37 @@ void SpringGrid::Draw(Render::LineBatch& batch, Core::Rect view, Core::Vector2 c
     int c0 = std::max(ToLine(std::floor((view.XMin() - min.x) / spacing)) - 1, 0);
     int c1 = std::min(ToLine(std::ceil((view.XMax() - min.x) / spacing)) + 1, cols - 1);
     if (r0 > r1 || c0 > c1) return;
-    float majorWidth = width * 1.6f;
-    auto at = [&](int j) { return Project(DrawnPosition(j, displacementScale), camCenter); };
-    for (int r = r0; r <= r1; ++r) {
-        bool majorRow = r % 4 == 0;
-        Core::Vector2 p = at(Index(c0, r));
-        for (int c = c0; c <= c1; ++c) {
-            int i = Index(c, r);
-            Core::Vector2 right = p; // the next point of the row, carried over as its start
-            if (c != c1) {
-                right = at(i + 1);
-                if (majorRow) batch.Line(p, right, majorColor, majorWidth, false);
-                else batch.Line(p, right, color, width, false);
+    const float majorWidth = width * 1.6f;
+    // Each visible point is projected once; a row's horizontal lines go in as one strip and the
+    // vertical lines up to it as two runs (plain and major columns). Columns are taken a block
+    // at a time so that any grid fits the stack; neighbouring blocks share their edge column.
+    constexpr int Block = 128;
+    Core::Vector2 rowBuf[2][Block + 1];
+    Core::Vector2 from[2][Block + 1], to[2][Block + 1];  // [0] plain columns, [1] major ones
+    for (int b0 = c0; b0 <= c1; b0 += Block) {
+        const int b1 = std::min(b0 + Block, c1);
+        const int n = b1 - b0 + 1;
+        // The shared edge column's vertical lines belong to the next block.
+        const int verticalEnd = b1 == c1 ? b1 : b1 - 1;
+        Core::Vector2* below = rowBuf[0];
+        Core::Vector2* row = rowBuf[1];
+        for (int r = r0; r <= r1; ++r) {
+            const int first = Index(b0, r);
+            for (int k = 0; k < n; ++k) row[k] = Project(DrawnPosition(first + k, displacementScale), camCenter);
+            const bool majorRow = r % 4 == 0;
+            batch.Strip({row, static_cast<size_t>(n)}, majorRow ? majorColor : color, majorRow ? majorWidth : width,
+                        false);
+            if (r > r0) {
+                size_t count[2] = {0, 0};
+                for (int c = b0; c <= verticalEnd; ++c) {
+                    const int major = c % 4 == 0 ? 1 : 0;
+                    from[major][count[major]] = below[c - b0];
+                    to[major][count[major]++] = row[c - b0];
+                }
+                batch.Segments({from[0], count[0]}, {to[0], count[0]}, color, width, false);
+                batch.Segments({from[1], count[1]}, {to[1], count[1]}, majorColor, majorWidth, false);
             }
-            if (r != r1) {
-                if (c % 4 == 0) batch.Line(p, at(i + cols), majorColor, majorWidth, false);
-                else batch.Line(p, at(i + cols), color, width, false);
-            }
-            p = right;
+            std::swap(below, row);
         }
     }
 }

@@ -10,12 +10,6 @@
 
 #include "core/MathX.h"
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#elif defined(__wasm_simd128__)
-#include <wasm_simd128.h>
-#endif
-
 namespace Orvex::Render {
 
 using Core::Color;
@@ -64,17 +58,9 @@ using Core::Lanes::F4;
 using Core::Lanes::I4;
 using Core::Lanes::Select;
 using Core::Lanes::Splat;
+using Core::Lanes::Sqrt;
 using Core::Lanes::Store;
 
-inline F4 Sqrt(F4 v) {
-#if defined(__SSE__)
-    return (F4)_mm_sqrt_ps((__m128)v);
-#elif defined(__wasm_simd128__)
-    return (F4)wasm_f32x4_sqrt((v128_t)v);
-#else
-    return F4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
-#endif
-}
 
 // Rows to columns: r0 = (a0 b0 c0 d0) and so on.
 inline void Transpose(F4 a, F4 b, F4 c, F4 d, F4 (&r)[4]) {
@@ -117,7 +103,7 @@ inline void BuildQuads(F4 ax, F4 ay, F4 bx, F4 by, F4 h, F4 invH, F4 invGlow, F4
 // u v L 1/Glow at 28. That needs far fewer shuffles than packing eleven exact 16-byte chunks,
 // and shuffles are what limits this loop; the r the first store writes is overwritten by the
 // second. Lanes [0, lanes) go to dst[lane].
-inline void StoreQuads(unsigned char* const (&dst)[4], int lanes, const Quads& q, F4 rgba) {
+inline void StoreQuads(unsigned char* const (&dst)[4], int lanes, const Quads& q, const F4 (&rgba)[4]) {
     const F4 zero = Splat(0.0f), minus = Splat(-1.0f), plus = Splat(1.0f);
     const F4 vSign[4] = {minus, plus, plus, minus};
     F4 xy[4][2], u[4][2];
@@ -143,7 +129,7 @@ inline void StoreQuads(unsigned char* const (&dst)[4], int lanes, const Quads& q
                 uv = __builtin_shufflevector(u[c][half], lg[half], 0, 1, 4, 5);
             }
             Store(v, pos);
-            Store(v + 12, rgba);
+            Store(v + 12, rgba[j]);
             Store(v + 28, uv);
         }
     }
@@ -204,7 +190,7 @@ void LineBatch::Flush(const Pen& pen, Run& run) {
     for (int i = n; i % 4 != 0; ++i) run.Rows[i] = run.Rows[n - 1];
     const F4 h = Splat(pen.H), invH = Splat(pen.InvH), g = Splat(pen.InvGlow);
     const F4 caps = Splat(pen.Caps ? 1.0f : 0.0f);
-    const F4 rgba = pen.Rgba;
+    const F4 rgba[4] = {pen.Rgba, pen.Rgba, pen.Rgba, pen.Rgba};
     unsigned char* dst = reinterpret_cast<unsigned char*>(verts + static_cast<size_t>(count) * 4);
     constexpr size_t QuadBytes = 4 * sizeof(Vertex);
     for (int i = 0; i < segments; i += 4) {
@@ -231,6 +217,19 @@ void LineBatch::ReserveThenLine(Vector2 a, Vector2 b, Color c, float width, bool
 }
 
 inline void LineBatch::WriteLine(Vector2 a, Vector2 b, Color c, float width, bool caps) {
+#if defined(__wasm_simd128__)
+    // Emscripten 3.1.6's wasm SIMD back end never finishes compiling the pairwise version below;
+    // one lane of the four-at-a-time path gives the same vertices.
+    const Pen pen = MakePen(c, width, caps);
+    Quads q;
+    BuildQuads(Splat(a.x), Splat(a.y), Splat(b.x), Splat(b.y), Splat(pen.H), Splat(pen.InvH), Splat(pen.InvGlow),
+               Splat(caps ? 1.0f : 0.0f), q);
+    unsigned char* const v = reinterpret_cast<unsigned char*>(verts + static_cast<size_t>(count) * 4);
+    unsigned char* const to[4] = {v, v, v, v};
+    const F4 rgba[4] = {pen.Rgba, pen.Rgba, pen.Rgba, pen.Rgba};
+    StoreQuads(to, 1, q, rgba);
+    ++count;
+#else
     // The same float operations as the four-at-a-time path, worked on (x, y, x, y) pairs so
     // both corners at an end come out of one vector operation. The length comes first: it is
     // the longest chain, and it needs nothing from the widths.
@@ -265,6 +264,56 @@ inline void LineBatch::WriteLine(Vector2 a, Vector2 b, Color c, float width, boo
     Store(v + 3 * V + 12, rgba);
     Store(v + 3 * V + 28, (F4)((I4)k2 ^ flipV));
     ++count;
+#endif
+}
+
+void LineBatch::Lines(std::span<const Stroke> strokes, bool caps) {
+    if (strokes.empty() || !HasRoom()) return;
+    const size_t fit = static_cast<size_t>(room - count);
+    const int n = static_cast<int>(strokes.size() < fit ? strokes.size() : fit);
+    const F4 glow = Splat(Glow), half = Splat(0.5f), zero = Splat(0.0f);
+    const F4 capsLanes = Splat(caps ? 1.0f : 0.0f);
+    const F4 bright{Brightness, Brightness, Brightness, 1.0f};
+    unsigned char* dst = reinterpret_cast<unsigned char*>(verts + static_cast<size_t>(count) * 4);
+    constexpr size_t QuadBytes = 4 * sizeof(Vertex);
+    for (int i = 0; i < n; i += 4) {
+        const int lanes = n - i < 4 ? n - i : 4;
+        F4 ends[4], width = zero, rgba[4];
+        for (int j = 0; j < 4; ++j) {
+            const Stroke& s = strokes[static_cast<size_t>(i + (j < lanes ? j : 0))];
+            ends[j] = F4{s.A.x, s.A.y, s.B.x, s.B.y};
+            width[j] = s.Width;
+            rgba[j] = Join(Half{s.C.r, s.C.g}, Half{s.C.b, s.C.a}) * bright;
+        }
+        F4 cols[4];
+        Transpose(ends[0], ends[1], ends[2], ends[3], cols);
+        // MakeWidths per lane: a non-positive or non-finite half-width zeroes all three.
+        F4 h = width * half * glow;
+        const I4 valid = (h > zero) & ((h - h) == zero);
+        h = Select(valid, h, zero);
+        const F4 invH = Select(valid, 1.0f / h, zero), invGlow = Select(valid, 1.0f / glow, zero);
+        Quads q;
+        BuildQuads(cols[0], cols[1], cols[2], cols[3], h, invH, invGlow, capsLanes, q);
+        unsigned char* const to[4] = {dst, dst + QuadBytes, dst + 2 * QuadBytes, dst + 3 * QuadBytes};
+        StoreQuads(to, lanes, q, rgba);
+        dst += 4 * QuadBytes;
+    }
+    count += n;
+}
+
+void LineBatch::Strip(std::span<const Vector2> pts, Color c, float width, bool caps) {
+    if (pts.size() < 2 || !HasRoom()) return;
+    const Pen pen = MakePen(c, width, caps);
+    Polyline(pen, static_cast<int>(pts.size()), [&](int i) { return pts[static_cast<size_t>(i)]; });
+}
+
+void LineBatch::Segments(std::span<const Vector2> from, std::span<const Vector2> to, Color c, float width, bool caps) {
+    const size_t n = from.size() < to.size() ? from.size() : to.size();
+    if (n == 0 || !HasRoom()) return;
+    const Pen pen = MakePen(c, width, caps);
+    Run run;
+    for (size_t k = 0; k < n; ++k) Add(pen, run, from[k], to[k]);
+    Finish(pen, run);
 }
 
 void LineBatch::Shape(std::span<const Vector2> pts, Vector2 pos, float angle, float scale, Color c, float width,

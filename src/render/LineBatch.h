@@ -55,6 +55,20 @@ public:
     /// One segment a→b of nominal `width` (camera units). `caps` extends the quad by h past both
     /// ends so the shader rounds them; a zero-length capped line is a dot.
     void Line(Core::Vector2 a, Core::Vector2 b, Core::Color c, float width, bool caps = true);
+    /// One line with its own colour and width, for Lines.
+    struct Stroke {
+        Core::Vector2 A, B;
+        Core::Color C;
+        float Width = 0;
+    };
+    /// Each stroke exactly as Line(A, B, C, Width, caps) adds it, in order, built four at a time.
+    void Lines(std::span<const Stroke> strokes, bool caps = true);
+    /// Open polyline through `pts`: the quads of Line for each neighbouring pair, in order, built
+    /// four at a time.
+    void Strip(std::span<const Core::Vector2> pts, Core::Color c, float width, bool caps = true);
+    /// Lines from[k]→to[k] in order of k, over the shorter of the two spans, four at a time.
+    void Segments(std::span<const Core::Vector2> from, std::span<const Core::Vector2> to, Core::Color c, float width,
+                  bool caps = true);
     /// Capped polyline through `pts` scaled, rotated by `angle` (radians, ccw) and moved to `pos`.
     /// `closed` adds the last→first line when there are at least 3 points.
     void Shape(std::span<const Core::Vector2> pts, Core::Vector2 pos, float angle, float scale, Core::Color c,

@@ -9,6 +9,11 @@ namespace Orvex::Game {
 
 void Particles::Draw(Render::LineBatch& batch, Core::Rect view, float brightness, float bigBrightness) const {
     float xMin = view.XMin(), xMax = view.XMax(), yMin = view.YMin(), yMax = view.YMax();
+    // Each spark has its own colour and width; they go to the batch a run at a time, so its
+    // quads are built four at a time.
+    constexpr int Run = 64;
+    Render::LineBatch::Stroke run[Run];
+    int n = 0;
     for (int i = 0; i < count; ++i) {
         const P& p = items[static_cast<size_t>(i)];
         if (!(p.pos.x >= xMin && p.pos.x < xMax && p.pos.y >= yMin && p.pos.y < yMax)) continue;
@@ -18,8 +23,13 @@ void Particles::Draw(Render::LineBatch& batch, Core::Rect view, float brightness
         float f = p.life / p.maxLife;
         float k = std::min(f * 1.6f, 1.0f) * (p.big ? brightness * bigBrightness : brightness);
         Core::Color c{p.color.r * k, p.color.g * k, p.color.b * k, p.color.a};
-        batch.Line(p.pos - d * len, p.pos, c, p.width * (0.5f + 0.5f * f), true);
+        run[n++] = {p.pos - d * len, p.pos, c, p.width * (0.5f + 0.5f * f)};
+        if (n == Run) {
+            batch.Lines(run, true);
+            n = 0;
+        }
     }
+    batch.Lines({run, static_cast<size_t>(n)}, true);
 }
 
 } // namespace Orvex::Game

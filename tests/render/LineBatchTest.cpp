@@ -274,3 +274,48 @@ TEST_F(BatchFixture, PolylineQuadsEqualSingleLines) {
                   0);
     }
 }
+
+// Lines of their own colours and widths, strips and segment runs are built four at a time too:
+// each quad must match Line's (compared as floats: an uncapped end may differ in the sign of a
+// zero, which draws the same). Includes widths that draw nothing, a zero-length line, a run
+// longer than one block, and a batch that fills up part-way through.
+TEST_F(BatchFixture, LinesStripsAndSegmentsEqualSingleLines) {
+    std::vector<LineBatch::Stroke> strokes;
+    for (int i = 0; i < 150; ++i) {
+        const Vector2 a{float(i % 7) * 1.3f - 2, float(i % 5) * 0.7f}, b{float(i % 3) * 0.9f, float(i % 11) * -0.4f};
+        const Color c{0.1f * float(i % 10), 0.5f, 1.0f - 0.05f * float(i % 20), 0.3f + 0.01f * float(i % 50)};
+        const float widths[] = {0.3f, 0.05f, 1.7f, 0.0f, -1.0f, std::nanf(""), 2.5f};
+        strokes.push_back({a, i % 13 == 5 ? a : b, c, widths[i % 7]});
+    }
+    const auto same = [](const LineBatch& got, const LineBatch& want) {
+        ASSERT_EQ(got.Count(), want.Count());
+        const auto g = got.Vertices(), w = want.Vertices();
+        for (size_t k = 0; k < g.size(); ++k) {
+            const float* gf = &g[k].pos.x;
+            const float* wf = &w[k].pos.x;
+            for (int f = 0; f < 11; ++f) ASSERT_EQ(gf[f], wf[f]) << "vertex " << k << " float " << f;
+        }
+    };
+    for (bool caps : {true, false}) {
+        for (int capacity : {200, 66}) {
+            SCOPED_TRACE(testing::Message() << "caps " << caps << ", capacity " << capacity);
+            LineBatch together(gfx, material, capacity), single(gfx, material, capacity);
+            together.Brightness = single.Brightness = 0.7f;
+            together.Glow = single.Glow = 3.0f;
+            together.Lines(strokes, caps);
+            for (const auto& s : strokes) single.Line(s.A, s.B, s.C, s.Width, caps);
+            same(together, single);
+
+            std::vector<Vector2> from, to;
+            for (const auto& s : strokes) from.push_back(s.A), to.push_back(s.B);
+            LineBatch strip(gfx, material, capacity), runs(gfx, material, capacity), one(gfx, material, capacity);
+            strip.Strip(from, strokes[0].C, 0.4f, caps);
+            runs.Segments(from, to, strokes[0].C, 0.4f, caps);
+            for (size_t k = 0; k + 1 < from.size(); ++k) one.Line(from[k], from[k + 1], strokes[0].C, 0.4f, caps);
+            same(strip, one);
+            one.Clear();
+            for (size_t k = 0; k < from.size(); ++k) one.Line(from[k], to[k], strokes[0].C, 0.4f, caps);
+            same(runs, one);
+        }
+    }
+}

@@ -65,6 +65,17 @@ TEST(CountingAllocator, CountsEachAllocationFunctionOnce) {
         {"strdup", [] { std::free(Keep(strdup("through libc's own malloc"))); }},
     };
     for (const auto& c : cases) EXPECT_EQ(Count(c.allocate), 1) << c.name;
+
+#ifdef ORVEX_COUNT_ATTRIBUTES
+    // Told apart by call stack, each is ours: the runtime (strdup in libc) works on our behalf.
+    Orvex::Testing::AttributeAllocations = true;
+    for (const auto& c : cases) {
+        Orvex::Testing::OwnAllocations = 0;
+        EXPECT_EQ(Count(c.allocate), 1) << c.name;
+        EXPECT_EQ(Orvex::Testing::OwnAllocations, 1) << c.name;
+    }
+    Orvex::Testing::AttributeAllocations = false;
+#endif
 }
 
 TEST(CountingAllocator, GrowingInPlaceAndFreeingAreNotCounted) {

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The frame harness natively and as wasm under node (with and without SIMD128), run in turns so
+# that a busy machine weighs on each alike; prints each run's frame and pass medians, then the
+# wasm / native ratio of the medians per pass.
+# Usage: bench/app/compare-wasm.sh [ROUNDS] [FRAMES]   (default 3 rounds of 2000 frames)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+rounds="${1:-3}"
+frames="${2:-2000}"
+jobs="${ORVEX_JOBS:-6}"
+. "$root/scripts/lib/setup.sh"
+orvex_install cmake make g++ emscripten nodejs
+export NODE_PATH=/usr/share/nodejs
+unset EM_CACHE
+lean=(-DCMAKE_BUILD_TYPE=Release -DORVEX_TESTS=OFF -DORVEX_BENCH=ON)
+cmake -S "$root" -B "$root/build-bench/native" "${lean[@]}" -DORVEX_DESKTOP=OFF >/dev/null
+cmake --build "$root/build-bench/native" --target orvex_frame_harness -j"$jobs" >/dev/null
+for simd in ON OFF; do
+  emcmake cmake -S "$root" -B "$root/build-bench/wasm-simd-$simd" "${lean[@]}" -DORVEX_DESKTOP=OFF \
+    -DORVEX_WASM_SIMD=$simd >/dev/null
+  cmake --build "$root/build-bench/wasm-simd-$simd" --target orvex_frame_harness -j"$jobs" >/dev/null
+done
+
+out="$(mktemp)"
+trap 'rm -f "$out"' EXIT
+for ((r = 1; r <= rounds; ++r)); do
+  for build in native wasm-simd-ON wasm-simd-OFF; do
+    dir="$root/build-bench/$build/bench/app"
+    if [ "$build" = native ]; then run=("$dir/orvex_frame_harness")
+    else run=(node --no-experimental-fetch "$dir/orvex_frame_harness.js"); fi
+    "${run[@]}" --frames "$frames" --passes | grep -E '^(frame|grid|sparks) ' | sed "s/^/$build /" | tee -a "$out"
+  done
+done
+echo
+echo "median of the runs' medians, wasm / native:"
+awk '{
+  b = $1; $1 = ""; split($0, parts, " median "); name = parts[1]; gsub(/^ +| +$/, "", name);
+  split(parts[2], v, " "); key = b SUBSEP name; n[key]++; vals[key, n[key]] = v[1]; names[name] = 1; builds[b] = 1
+}
+function med(key,   i, j, t, m, a) {
+  m = n[key]; for (i = 1; i <= m; ++i) a[i] = vals[key, i];
+  for (i = 1; i <= m; ++i) for (j = i + 1; j <= m; ++j) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+  return a[int((m + 1) / 2)]
+}
+END {
+  for (name in names) {
+    nat = med("native" SUBSEP name);
+    printf "%-12s native %.3f ms  wasm+SIMD %.3f ms (%.2fx)  wasm %.3f ms (%.2fx)\n", name, nat,
+      med("wasm-simd-ON" SUBSEP name), med("wasm-simd-ON" SUBSEP name) / nat,
+      med("wasm-simd-OFF" SUBSEP name), med("wasm-simd-OFF" SUBSEP name) / nat
+  }
+}' "$out"
