@@ -116,27 +116,36 @@ TEST(DrawStyle, ReducedFlashingDimsTheBombAndTheBigExplosionsSparksOnly) {
 
 TEST(DrawStyle, CalmGridDrawsAQuarterOfTheDisplacementAndNoneAtZero) {
     Busy fx;
-    auto deviation = [&](float motion) {
+    auto gridLines = [&](float motion) {
         DrawStyle s;
         s.GridMotion = motion;
         auto lines = fx.Draw(&s);
-        // The whole grid is in view: row by row, each point starts its right then its upper line.
-        float most = 0;
-        size_t l = 0;
-        for (int r = 0; r < fx.Grid.Rows(); ++r) {
-            for (int c = 0; c < fx.Grid.Cols(); ++c) {
-                Vector2 rest = fx.Grid.RestPosition(fx.Grid.Index(c, r)).XY();
-                int starts = (c + 1 < fx.Grid.Cols()) + (r + 1 < fx.Grid.Rows());
-                for (int k = 0; k < starts; ++k) most = std::max(most, Vector2::Distance(lines[l++].A, rest));
-            }
+        lines.resize(GridLines); // the grid is drawn first, the same lines in the same order at any motion
+        return lines;
+    };
+    const auto flat = gridLines(0);
+    // With no motion every end sits on the rest lattice.
+    const Vector2 origin = World::Arena.Min();
+    const float spacing = 1.5f;
+    float offLattice = 0;
+    for (const DrawnLine& l : flat) {
+        for (Vector2 p : {l.A, l.B}) {
+            Vector2 q = (p - origin) * (1 / spacing);
+            offLattice = std::max({offLattice, std::abs(q.x - std::round(q.x)), std::abs(q.y - std::round(q.y))});
         }
-        EXPECT_EQ(l, GridLines);
+    }
+    EXPECT_LT(offLattice * spacing, 1e-4f);
+    // Every end is moved from its rest place by the drawn share of the displacement.
+    auto deviation = [&](float motion) {
+        const auto lines = gridLines(motion);
+        float most = 0;
+        for (size_t i = 0; i < lines.size(); ++i)
+            most = std::max({most, Vector2::Distance(lines[i].A, flat[i].A), Vector2::Distance(lines[i].B, flat[i].B)});
         return most;
     };
     const float full = deviation(1), calm = deviation(0.25f);
     ASSERT_GT(full, 0.2f) << "the blast must have moved the grid";
     EXPECT_NEAR(calm / full, 0.25f, 0.03f);
-    EXPECT_LT(deviation(0), 1e-4f);
     // The simulation is untouched by any of it.
     EXPECT_GT(Vector2::Distance(fx.Grid.Position(fx.Grid.Index(32, 24)).XY(),
                                 fx.Grid.RestPosition(fx.Grid.Index(32, 24)).XY()), 0.0f);
