@@ -92,7 +92,7 @@ void World::Collide() {
             Bullets.erase(Bullets.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
-        if (head == Enemies.size()) continue;
+        if (head >= hitX.size()) continue; // no hit (the lists hold this step's enemies only)
         Enemy& e = *Enemies[head];
         if (e.Kind == EnemyKind::Repulsar && Shielded(e, bp)) {
             const float r = e.Radius + BulletReach;
