@@ -13,16 +13,7 @@
 #include "game/Palette.h"
 #include "game/Shapes.h"
 #include "tools/Tools.h"
-#include "tools/WholeFile.h"
-
-// Private to this file, so the icon tool builds on its own (packaging/icon) without libstb.
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
+#include "tools/PngFile.h"
 
 namespace Orvex::Tools {
 
@@ -133,21 +124,7 @@ int RunIcon(std::span<const std::string_view> args) {
     std::vector<uint8_t> rgb;
     rgb.reserve(rgba.size() / 4 * 3);
     for (size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
-    stbi_write_png_compression_level = 9;
-    // Encoded in memory first: the encoder's own file writing ignores a full disk.
-    std::vector<unsigned char> png;
-    auto append = [](void* context, void* data, int n) {
-        auto& out = *static_cast<std::vector<unsigned char>*>(context);
-        if (n > 0) out.insert(out.end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + n);
-    };
-    if (!stbi_write_png_to_func(append, &png, size, size, 3, rgb.data(), size * 3)) {
-        std::fprintf(stderr, "orvex: cannot encode the icon for %s\n", path.c_str());
-        return 1;
-    }
-    std::string why;
-    if (WriteWholeFile(path, png, why)) return 0;
-    std::fprintf(stderr, "orvex: cannot write %s: %s\n", path.c_str(), why.c_str());
-    return 1;
+    return WritePng(path, rgb, size, size, 3);
 }
 
 } // namespace Orvex::Tools

@@ -3,10 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
-#include <stb/stb_image_write.h>
-
 #include "platform/sdl/SdlPlatform.h"
-#include "tools/WholeFile.h"
+#include "tools/PngFile.h"
 
 namespace Orvex::Tools::Offscreen {
 
@@ -84,27 +82,8 @@ Outcome Render(std::string_view title, int width, int height, int lines, HalfHei
     return Outcome::Ok;
 }
 
-namespace {
-void Append(void* context, void* data, int size) {
-    auto& out = *static_cast<std::vector<unsigned char>*>(context);
-    const auto* p = static_cast<const unsigned char*>(data);
-    if (size > 0) out.insert(out.end(), p, p + size);
-}
-} // namespace
-
 int WritePicture(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height) {
-    // Encoded in memory first: the encoder's own file writing ignores a full disk.
-    std::vector<unsigned char> png;
-    const bool fits = width > 0 && height > 0 &&
-                      rgba.size() >= static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-    if (!fits || stbi_write_png_to_func(Append, &png, width, height, 4, rgba.data(), width * 4) == 0) {
-        std::fprintf(stderr, "orvex: cannot encode the picture for %s\n", path.c_str());
-        return 1;
-    }
-    std::string why;
-    if (WriteWholeFile(path, png, why)) return 0;
-    std::fprintf(stderr, "orvex: cannot write %s: %s\n", path.c_str(), why.c_str());
-    return 1;
+    return WritePng(path, rgba, width, height, 4);
 }
 
 } // namespace Orvex::Tools::Offscreen
