@@ -11,23 +11,15 @@
 
 #include "FaultyFileCalls.h"
 #include "platform/store/FileStore.h"
+#include "../support/StoreDir.h"
 
 using Orvex::Platform::Store::FileStore;
 namespace fs = std::filesystem;
 
 namespace {
 
-class FileStoreTest : public ::testing::Test {
+class FileStoreTest : public OrvexTest::StoreDirTest {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / ("orvex-store-" + std::to_string(::getpid()) + "-" + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string File() const { return (dir / "store.txt").string(); }
     void WriteRaw(const std::string& path, const std::string& bytes) const {
         std::ofstream(path, std::ios::binary) << bytes;
     }
@@ -36,14 +28,6 @@ protected:
         return {std::istreambuf_iterator<char>(in), {}};
     }
     FileStore Open() const { return FileStore(dir.string(), "store.txt"); }
-    int TempFiles() const {
-        int n = 0;
-        for (const auto& e : fs::directory_iterator(dir))
-            n += e.path().filename().string().starts_with("store.txt.tmp-");
-        return n;
-    }
-
-    fs::path dir;
 };
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "FaultyFileCalls.h"
 #include "app/HighScores.h"
 #include "platform/store/FileStore.h"
+#include "../support/StoreDir.h"
 
 namespace HighScores = Orvex::App::HighScores;
 using Orvex::Platform::Store::FileStore;
@@ -31,17 +32,8 @@ namespace {
 const Scores Old{900, 800, 700};
 const Scores Merged{900, 800, 750, 700}; // Old with this run's 750
 
-class StoreFault : public ::testing::Test {
+class StoreFault : public OrvexTest::StoreDirTest {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / ("orvex-fault-" + std::to_string(::getpid()) + "-" + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string File() const { return (dir / "store.txt").string(); }
     void SeedOld() const {
         fs::remove(File());
         FileStore s(dir.string(), "store.txt");
@@ -57,14 +49,6 @@ protected:
         auto it = table->find(HighScores::Key);
         return HighScores::Parse(it == table->end() ? "" : it->second);
     }
-    int TempFiles() const {
-        int n = 0;
-        for (const auto& e : fs::directory_iterator(dir))
-            n += e.path().filename().string().starts_with("store.txt.tmp-");
-        return n;
-    }
-
-    fs::path dir;
 };
 
 // Every entry of `before` is still there or was beaten by a better one.
