@@ -23,15 +23,9 @@
 namespace Orvex::Platform {
 namespace {
 
-struct Vertex {
-    float x, y, z;
-    float r, g, b, a;
-    float u0, u1, u2, u3;
-};
-static_assert(sizeof(Vertex) == 44);
-
-constexpr VertexLayout Layout{{{{3, 0}, {4, 12}, {4, 28}}}, 44};
-constexpr std::array<uint32_t, 6> QuadIndices{0, 1, 2, 0, 2, 3};
+using OrvexTest::Layout;
+using OrvexTest::QuadIndices;
+using OrvexTest::Vertex;
 
 // Covers the whole view; every fragment sits on the line's centre, so GL draws it at full colour.
 std::array<Vertex, 4> WholeView() {

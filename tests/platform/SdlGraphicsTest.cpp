@@ -13,21 +13,11 @@ using namespace Orvex::Platform;
 
 namespace {
 
-struct Vertex {
-    float x, y, z;
-    float r, g, b, a;
-    float u0, u1, u2, u3;
-};
-static_assert(sizeof(Vertex) == 44);
+using OrvexTest::Layout;
+using OrvexTest::QuadIndices;
+using OrvexTest::Vertex;
 
-constexpr VertexLayout Layout{{{{3, 0}, {4, 12}, {4, 28}}}, 44};
-constexpr std::array<uint32_t, 6> QuadIndices{0, 1, 2, 0, 2, 3};
-
-// A quad whose every fragment sits on the line's centre: the shader gives the full vertex colour.
-std::array<Vertex, 4> Quad(float x0, float y0, float x1, float y1, Color c) {
-    auto v = [&](float x, float y) { return Vertex{x, y, 0, c.r, c.g, c.b, c.a, 0, 0, 0, 0.25f}; };
-    return {v(x0, y0), v(x0, y1), v(x1, y1), v(x1, y0)};
-}
+using OrvexTest::Quad;
 
 struct Image {
     std::vector<uint8_t> Rgba;
