@@ -110,6 +110,9 @@ public:
             case State::Options:
                 if (t > 0.3f) Press(keys, Key::Escape); // the bot never opens them; leave if it ever does
                 break;
+            case State::Replay:
+                if (t > 1) Press(keys, Key::Escape);
+                break;
         }
     }
 

@@ -2,7 +2,7 @@
 // A read-only picture of the running app, as one line of JSON, for the browser
 // tests, the browser console and desktop tests alike.
 //
-// Fields: state (0 title, 1 playing, 2 paused, 3 game over, 4 options), stateTime (s),
+// Fields: state (0 title, 1 playing, 2 paused, 3 game over, 4 options, 5 replay), stateTime (s),
 // frames, scheme, score, ship (world units), hudLines (lines drawn on the HUD last
 // frame), width and height (drawable pixels), safe (x, y, width, height in drawable
 // pixels), mobile, hud (what the HUD drew last frame, glow included, laid out like

@@ -15,6 +15,8 @@
 #include "render/DrawStyle.h"
 #include "render/LineBatch.h"
 #include "render/WorldRenderer.h"
+#include "replay/GameSetup.h"
+#include "replay/Shelf.h"
 
 namespace Orvex::App {
 
@@ -24,7 +26,7 @@ using Platform::PadButton;
 
 namespace {
 
-constexpr float MaxFrameTime = 0.05f;
+constexpr float MaxFrameTime = Replay::MaxDt; // a replay refuses longer steps
 
 std::string_view Trim(std::string_view s) {
     auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
@@ -89,6 +91,7 @@ void GameApp::Start() {
 
     scores = HighScores::Load(platform.Store());
     LoadOptions();
+    RefreshReplayNames();
     if (auto info = system.BuildInfo()) buildInfo = std::string(Trim(*info));
     shakeRandom.seed(t2 | 1u);
     EnterTitle();
@@ -172,6 +175,8 @@ void GameApp::SetState(State s) {
 }
 
 void GameApp::EnterTitle() {
+    titlePick = -1;
+    stickLatched = true;
     world->StartGame(true);
     world->Grid->Reset();
     SetState(State::Title);
@@ -179,47 +184,26 @@ void GameApp::EnterTitle() {
 }
 
 void GameApp::StartGame() {
-    world->StartGame(false);
+    const Replay::Switches switches = Replay::SwitchesFrom(system.LaunchAddress());
+    const uint32_t startRng = world->Rng.State();
+    recorder.Begin(startRng, switches);
+    Replay::StartGame(*world, startRng, switches);
     world->Grid->Reset();
     lastRank = -1;
     message.reset();
     camPos = {};
     SetState(State::Playing);
     audioMgr->PlayMusic(true);
-
-    std::string_view launch = system.LaunchAddress();
-    if (HasSwitch(launch, "debug=enemies")) DebugSpawnAll();
-    if (HasSwitch(launch, "debug=late")) {
-        world->Director.Time = 160;
-        world->PlayTime = 160;
-    }
-    if (launch.find("debug=lastlife") != std::string_view::npos) world->Lives = 1;
 }
 
-bool GameApp::HasSwitch(std::string_view launch, std::string_view flag) {
-    constexpr std::string_view separators = " \t\r\n?&#;";
-    while (!launch.empty()) {
-        const size_t end = launch.find_first_of(separators);
-        if (launch.substr(0, end) == flag) return true;
-        if (end == std::string_view::npos) break;
-        launch.remove_prefix(end + 1);
-    }
-    return false;
-}
-
-void GameApp::DebugSpawnAll() {
-    world->Freeze = true;
-    constexpr int n = Game::EnemyKindCount;
-    for (int i = 0; i < n; ++i) {
-        float a = (static_cast<float>(i) * Core::MathX::Pi * 2) / static_cast<float>(n);
-        auto kind = static_cast<Game::EnemyKind>(i);
-        Game::Enemy& e = world->Spawn(kind, {12 * Core::Cos(a), 12 * Core::Sin(a)}, 0.1f);
-        if (kind == Game::EnemyKind::BlackHole) e.Active = true;
-    }
-}
+bool GameApp::HasSwitch(std::string_view launch, std::string_view flag) { return Replay::HasSwitch(launch, flag); }
 
 int GameApp::SaveScore() {
     HighScores::Submitted s = HighScores::Submit(platform.Store(), scores, unsavedScores, world->Score);
+    // Where replays take the table's room (one browser quota), they give way before the table.
+    Platform::IBlobStore& blobs = platform.Blobs();
+    while (!s.Saved && blobs.SharesRoomWithStore() && Replay::Shelf::DropLowest(blobs))
+        s.Saved = HighScores::Submit(platform.Store(), scores, unsavedScores, 0).Saved;
     // The store has logged why; the player hears it once, not after every game.
     if (!s.Saved && !saveFailureShown) {
         saveFailureShown = true;
@@ -229,14 +213,164 @@ int GameApp::SaveScore() {
 }
 
 void GameApp::EndGame() {
+    FinishRecording();
     lastRank = SaveScore();
+    KeepReplay(lastRank);
+    overWatchPicked = false;
+    stickLatched = true; // a stick still pushed from play must come back before it picks
     SetState(State::GameOver);
 }
 
 void GameApp::QuitToTitle() {
-    if (world->Score > 0) SaveScore();
+    FinishRecording();
+    if (world->Score > 0) KeepReplay(SaveScore());
     audioMgr->StopAllEffects();
     EnterTitle();
+}
+
+// ---------------------------------------------------------------- replays
+
+void GameApp::FinishRecording() {
+    if (recorder.Recording()) recorder.Finish(world->Score, world->StateHash());
+}
+
+void GameApp::KeepReplay(int rank) {
+    Platform::IBlobStore& blobs = platform.Blobs();
+    if (rank >= 0 && !recorder.Overflowed() && world->Score > 0) {
+        const std::vector<uint8_t> file = recorder.Encode(platform.Codec());
+        Replay::Shelf::Keep(blobs, Replay::Shelf::NameFor(world->Score, recorder.Header().StartRng), world->Score,
+                            file);
+    }
+    Replay::Shelf::Prune(blobs, scores);
+    RefreshReplayNames();
+}
+
+void GameApp::RefreshReplayNames() { replayNames = Replay::Shelf::Match(scores, platform.Blobs().List()); }
+
+bool GameApp::WatchFile(std::span<const uint8_t> file, int rank) {
+    Replay::Decoded d = Replay::Decode(file, platform.Codec());
+    switch (d.Error) {
+        case Replay::Error::None: break;
+        case Replay::Error::OtherSimulation:
+        case Replay::Error::NewerFormat: Flash("REPLAY FROM ANOTHER VERSION OF THE GAME"); return false;
+        case Replay::Error::Damaged: Flash("REPLAY DAMAGED"); return false;
+        case Replay::Error::NotAReplay: Flash("NOT A REPLAY"); return false;
+    }
+    StartWatching(std::move(d.Replay), rank);
+    return true;
+}
+
+bool GameApp::WatchEntry(int rank) {
+    if (rank < 0 || rank >= static_cast<int>(replayNames.size()) || replayNames[static_cast<size_t>(rank)].empty()) {
+        Flash("NO REPLAY FOR THIS SCORE");
+        return false;
+    }
+    auto file = platform.Blobs().Read(replayNames[static_cast<size_t>(rank)], Replay::MaxFileBytes);
+    if (!file) {
+        Flash("REPLAY CANNOT BE READ");
+        return false;
+    }
+    return WatchFile(*file, rank);
+}
+
+bool GameApp::WatchLastGame() {
+    if (recorder.Recording() || recorder.Frames().empty() || recorder.Overflowed()) return false;
+    Replay::Recording last;
+    last.Header = recorder.Header();
+    last.Frames.assign(recorder.Frames().begin(), recorder.Frames().end());
+    StartWatching(std::move(last), lastRank);
+    return true;
+}
+
+void GameApp::StartWatching(Replay::Recording replay, int rank) {
+    watching = std::move(replay);
+    watchFrame = 0;
+    watchClock = 0;
+    watchRank = rank;
+    watchEnded = false;
+    fastArmed = false;
+    audioMgr->StopAllEffects();
+    Replay::StartGame(*world, watching.Header.StartRng, watching.Header.Switches);
+    world->Grid->Reset();
+    message.reset();
+    camPos = {};
+    SetState(State::Replay);
+    audioMgr->PlayMusic(true);
+}
+
+bool GameApp::FastForwardHeld() const {
+    const auto* keys = platform.Input().Keyboard();
+    const auto* pad = platform.Input().Gamepad();
+    const auto* mouse = platform.Input().Mouse();
+    const auto* touch = platform.Input().Touchscreen();
+    if (keys && ((*keys)[Key::Space].Held || (*keys)[Key::Enter].Held || (*keys)[Key::KeypadEnter].Held)) return true;
+    if (pad && ((*pad)[PadButton::South].Held || (*pad)[PadButton::RightTrigger].Held)) return true;
+    if (mouse && mouse->Left.Held) return true;
+    if (touch)
+        for (const Platform::Touch& t : touch->Active())
+            if (t.Phase != Platform::TouchPhase::Ended && t.Phase != Platform::TouchPhase::Canceled) return true;
+    return false;
+}
+
+void GameApp::UpdateReplay(float dt) {
+    // The press that started the replay must not act in it: fast-forward waits for a release first.
+    const bool held = FastForwardHeld();
+    if (!held) fastArmed = true;
+    const bool fast = fastArmed && held;
+    if (input->Back || (input->TapPosition && TouchBackHit(*input->TapPosition))) {
+        LeaveReplay();
+        return;
+    }
+    if (watchEnded) {
+        world->Update(dt, Game::Controls{});
+        if (stateTime > 0.6f && (input->Confirm || input->AnyPress)) LeaveReplay();
+        return;
+    }
+    // Recorded steps are paced by their own dt, so a replay keeps its speed on any display.
+    watchClock += dt * (fast ? 4.0f : 1.0f);
+    const uint32_t end = std::min<uint32_t>(watching.Header.Frames, static_cast<uint32_t>(watching.Frames.size()));
+    for (int steps = 0; steps < 32 && watchFrame < end; ++steps) {
+        const Replay::Frame& f = watching.Frames[watchFrame];
+        if (f.Dt > watchClock) break;
+        watchClock -= f.Dt;
+        world->Update(f.Dt, f.Input);
+        ++watchFrame;
+    }
+    if (watchFrame >= end) {
+        watchEnded = true;
+        stateTime = 0;
+    }
+}
+
+bool GameApp::TouchBackHit(Vector2 px) const {
+    if (input->Scheme != Input::Scheme::Touch) return false;
+    Core::Rect s = SafeHud();
+    Vector2 h = ScreenToHud(px);
+    return h.x > s.XMax() - 22 && h.y < s.YMin() + 10;
+}
+
+void GameApp::LeaveReplay() {
+    audioMgr->StopAllEffects();
+    if (quitAfterReplay) system.RequestQuit();
+    EnterTitle();
+}
+
+int GameApp::MenuStep(bool letters) {
+    int step = 0;
+    const auto* keys = platform.Input().Keyboard();
+    if (keys) {
+        if ((*keys)[Key::Up].Pressed || (letters && (*keys)[Key::W].Pressed)) step = -1;
+        if ((*keys)[Key::Down].Pressed || (letters && (*keys)[Key::S].Pressed)) step = 1;
+    }
+    const auto* pad = platform.Input().Gamepad();
+    float y = pad ? (std::abs(pad->Dpad.y) > 0.5f ? pad->Dpad.y : pad->LeftStick.y) : 0.0f;
+    // A stick or d-pad moves the choice once per push.
+    if (std::abs(y) < 0.3f) stickLatched = false;
+    else if (!stickLatched && std::abs(y) > 0.6f) {
+        stickLatched = true;
+        step = y > 0 ? -1 : 1;
+    }
+    return step;
 }
 
 // ---------------------------------------------------------------- the frame
@@ -275,12 +409,7 @@ void GameApp::RunState(float dt) {
         case State::Title:
             world->Update(dt, none);
             if (stateTime > 0.4f && OptionsAsked()) OpenOptions();
-            else if (stateTime > 0.4f && !muteToggled &&
-                (input->Confirm || (input->AnyPress && input->Scheme == Input::Scheme::Gamepad))) {
-                StartGame();
-            } else if (input->Back && system.IsAndroid() && stateTime > 0.4f) {
-                system.RequestQuit();
-            }
+            else UpdateTitle();
             break;
         case State::Playing:
             if (input->Pause) {
@@ -288,6 +417,7 @@ void GameApp::RunState(float dt) {
                 break;
             }
             world->Update(dt, input->Controls);
+            recorder.Add(dt, input->Controls);
             if (world->GameOver) EndGame();
             break;
         case State::Paused:
@@ -299,8 +429,60 @@ void GameApp::RunState(float dt) {
             break;
         case State::GameOver:
             world->Update(dt, none);
-            if (stateTime > 1.5f && !muteToggled && (input->Confirm || input->AnyPress)) EnterTitle();
+            UpdateGameOver();
             break;
+        case State::Replay: UpdateReplay(dt); break;
+    }
+}
+
+void GameApp::UpdateTitle() {
+    const int rows = static_cast<int>(scores.size());
+    const int step = MenuStep(true);
+    if (step != 0 && rows > 0) {
+        titlePick = std::clamp(titlePick + step, -1, rows - 1);
+        return;
+    }
+    if (stateTime <= 0.4f || muteToggled) return;
+    if (input->TapPosition && rows > 0) {
+        // A tap or click on a score row watches it; anywhere else plays.
+        Vector2 h = ScreenToHud(*input->TapPosition);
+        for (int row = 0; row < std::min(rows, 5); ++row) {
+            if (std::abs(h.x) < 26 && std::abs(h.y - TitleRowY(row) - 1.2f) < 1.8f) {
+                int first = std::clamp(titlePick - 4, 0, std::max(0, rows - 5));
+                WatchEntry(first + row);
+                return;
+            }
+        }
+    }
+    if (input->Back && titlePick >= 0) {
+        titlePick = -1;
+    } else if (input->Confirm || (input->AnyPress && input->Scheme == Input::Scheme::Gamepad)) {
+        if (titlePick >= 0) WatchEntry(titlePick);
+        else StartGame();
+    } else if (input->Back && system.IsAndroid()) {
+        system.RequestQuit();
+    }
+}
+
+void GameApp::UpdateGameOver() {
+    const bool canWatch = !recorder.Frames().empty() && !recorder.Overflowed();
+    // Arrows only: a ship's last moves on WASD must not pick anything.
+    const int step = MenuStep(false);
+    if (canWatch && step != 0) {
+        overWatchPicked = step > 0;
+        return;
+    }
+    if (stateTime <= 1.5f) return;
+    if (canWatch && input->TapPosition && input->Scheme == Input::Scheme::Touch) {
+        Vector2 h = ScreenToHud(*input->TapPosition);
+        if (std::abs(h.x) < 20 && h.y > -31 && h.y < -23) {
+            WatchLastGame();
+            return;
+        }
+    }
+    if (!muteToggled && (input->Confirm || input->AnyPress)) {
+        if (overWatchPicked && canWatch && input->Confirm) WatchLastGame();
+        else EnterTitle();
     }
 }
 
@@ -333,7 +515,7 @@ void GameApp::UpdatePaused() {
 
 void GameApp::UpdateHum() {
     float level = 0;
-    if (state == State::Title || state == State::Playing) {
+    if (state == State::Title || state == State::Playing || state == State::Replay) {
         for (const Game::Enemy* e : world->Enemies) {
             if (e->Kind != Game::EnemyKind::BlackHole || !e->Active || e->Dead) continue;
             float d = Vector2::Distance(camPos, e->Pos);
@@ -364,7 +546,8 @@ void GameApp::UpdateView(float dt) {
     switch (state == State::Options ? optionsFrom : state) {
         case State::Options:
         case State::Playing:
-        case State::Paused: target = world->PlayerPos; break;
+        case State::Paused:
+        case State::Replay: target = world->PlayerPos; break;
         case State::Title:
             target = {static_cast<float>(12 * std::sin(0.1 * time)), static_cast<float>(8 * std::sin(0.13 * time))};
             break;
@@ -436,6 +619,10 @@ void GameApp::Render() {
             DrawGameOver();
             break;
         case State::Options: DrawOptions(); break;
+        case State::Replay:
+            DrawHud();
+            DrawReplay();
+            break;
     }
     MeasureHud();
     hudBatch->Submit(hudCam, 0);

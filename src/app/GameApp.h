@@ -4,13 +4,16 @@
 // world, moves the camera and draws both line batches.
 //
 // Policy: nothing is created per frame. The world is stepped in Title (the demo,
-// no controls), Playing and GameOver (no controls), never in Paused. Entering
-// Title always restarts the demo; resuming from Paused changes nothing.
+// no controls), Playing and GameOver (no controls), never in Paused; in Replay
+// it is stepped with recorded frames only, so no live input reaches it. Entering
+// Title always restarts the demo; resuming from Paused changes nothing. Every
+// game is recorded; a game that enters the table keeps its replay beside it.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +25,8 @@
 #include "core/Vector.h"
 #include "game/Sfx.h"
 #include "platform/Platform.h"
+#include "replay/Recorder.h"
+#include "replay/Replay.h"
 
 namespace Orvex::Game {
 class World;
@@ -51,8 +56,8 @@ using Core::Vector2;
 
 class GameApp {
 public:
-    /// Options is entered from Title or Paused and returns there.
-    enum class State : int32_t { Title = 0, Playing = 1, Paused = 2, GameOver = 3, Options = 4 };
+    /// Options is entered from Title or Paused and returns there; Replay from Title or GameOver, to Title.
+    enum class State : int32_t { Title = 0, Playing = 1, Paused = 2, GameOver = 3, Options = 4, Replay = 5 };
     /// Flashed the first time a score cannot be saved.
     static constexpr std::string_view SaveFailedMessage = "SCORES NOT SAVED";
 
@@ -94,6 +99,16 @@ public:
     /// the other options by SetOptions).
     bool RumbleEnabled = true;
 
+    /// Starts watching a replay file; `rank` (0-based, -1 none) is shown beside it. On a file
+    /// that cannot be played, says why on screen, stays where it was and returns false.
+    bool WatchFile(std::span<const uint8_t> file, int rank);
+    /// Starts watching the stored replay of table entry `rank`; false (said on screen) when none.
+    bool WatchEntry(int rank);
+    /// Starts watching the last game played this run; false when there is none.
+    bool WatchLastGame();
+    /// Leaving a replay, or its end, quits the application (`orvex --replay FILE`).
+    void QuitAfterReplay() { quitAfterReplay = true; }
+
     /// Half-height of the world view in world units: 21, or wider on narrow screens.
     float ViewHalfHeight() const;
     /// Half-width of the HUD plane in HUD units (the screen is 100 units high).
@@ -124,6 +139,15 @@ public:
     const Render::LineBatch& WorldBatch() const { return *worldBatch; }
     const Render::LineBatch& HudBatch() const { return *hudBatch; }
     const std::string& BuildInfo() const { return buildInfo; }
+    const Replay::Recorder& Recorder() const { return recorder; }
+    /// For each table entry, the name of its stored replay, "" when it has none.
+    const std::vector<std::string>& ReplayNames() const { return replayNames; }
+    /// The title's chosen table entry; -1 is "play".
+    int TitlePick() const { return titlePick; }
+    /// Frames of the watched replay played so far, and whether it has ended.
+    uint32_t ReplayFrame() const { return watchFrame; }
+    bool ReplayEnded() const { return watchEnded; }
+    int ReplayRank() const { return watchRank; }
     /// What the HUD batch drew last frame, in HUD units (glow included); empty when nothing.
     const Core::Rect& HudExtent() const { return hudExtent; }
     const App::Options& CurrentOptions() const { return options; }
@@ -168,6 +192,19 @@ private:
     State optionsFrom = State::Title;
     bool optionsChanged = false; ///< since the screen opened: saved when it closes
 
+    Replay::Recorder recorder;
+    std::vector<std::string> replayNames;
+    int titlePick = -1;
+    bool overWatchPicked = false; ///< game over: "watch replay" rather than "continue"
+    bool stickLatched = false;    ///< the stick has moved a menu and not come back yet
+    Replay::Recording watching;
+    uint32_t watchFrame = 0;
+    float watchClock = 0;
+    int watchRank = -1;
+    bool watchEnded = false;
+    bool fastArmed = false; ///< the fast-forward control was up since the replay began
+    bool quitAfterReplay = false;
+
     void Start();
     void OnSound(Game::Sfx s, Vector2 at);
     void RumbleFor(Game::Sfx s);
@@ -175,10 +212,22 @@ private:
     void SetState(State s);
     void EnterTitle();
     void StartGame();
-    void DebugSpawnAll();
     int SaveScore(); ///< the rank, as Submit gives it
     void EndGame();
     void QuitToTitle();
+    void FinishRecording();
+    void KeepReplay(int rank);
+    void RefreshReplayNames();
+    void StartWatching(Replay::Recording replay, int rank);
+    void UpdateReplay(float dt);
+    void LeaveReplay();
+    /// A touch at `px` (pixels) lands on the replay's BACK button.
+    bool TouchBackHit(Vector2 px) const;
+    bool FastForwardHeld() const;
+    /// -1 up, +1 down, 0: this frame's menu move from the arrows (and W/S with `letters`), d-pad and stick.
+    int MenuStep(bool letters);
+    void UpdateTitle();
+    void UpdateGameOver();
     void UpdateView(float dt);
     void UpdateMute();
     void RunState(float dt);
@@ -207,6 +256,8 @@ private:
     void DrawStick(bool aimStick, float r, Color baseC, Color knobC);
     void DrawPaused();
     void DrawGameOver();
+    void DrawReplay();
+    float TitleRowY(int row) const;
 
     // Options (GameAppOptions.cpp).
     void LoadOptions();

@@ -110,12 +110,24 @@ void GameApp::DrawTitle() {
     if (BlinkOn(time)) FitText(StartPrompt(), 0, -4, 3.2f, Palette::Hud, 0.5f);
 
     if (!scores.empty()) FitText("HIGH SCORES", 0, -12, 2.4f, Palette::HudDim, 0.5f);
-    int rows = std::min(static_cast<int>(scores.size()), 5);
-    for (int i = 0; i < rows; ++i) {
+    // Five rows at a time; the window follows the chosen entry.
+    const int count = static_cast<int>(scores.size());
+    const int rows = std::min(count, 5);
+    const int first = std::clamp(titlePick - 4, 0, std::max(0, count - 5));
+    for (int r = 0; r < rows; ++r) {
+        const int i = first + r;
+        const bool picked = i == titlePick;
+        const bool hasReplay = i < static_cast<int>(replayNames.size()) && !replayNames[static_cast<size_t>(i)].empty();
         TextBuffer row;
-        row.Add(i + 1).Add(".  ").Add(HighScores::Format(scores[static_cast<size_t>(i)]));
-        FitText(row.View(), 0, -16.5f - 3.6f * static_cast<float>(i), 2.4f, i == 0 ? Palette::Orvex : Palette::Hud,
-                0.5f);
+        row.Add(picked ? "> " : "").Add(i + 1).Add(".  ").Add(HighScores::Format(scores[static_cast<size_t>(i)]));
+        if (picked) row.Add(" <");
+        Color c = picked ? Palette::Orvex : i == 0 ? Palette::Orvex * 0.85f : hasReplay ? Palette::Hud : Palette::HudDim;
+        FitText(row.View(), 0, TitleRowY(r), 2.4f, c, 0.5f);
+    }
+    if (titlePick >= 0) {
+        std::string_view pickHint = input->Scheme == Scheme::Gamepad ? "A WATCH REPLAY   B BACK"
+                                                                     : "ENTER WATCH REPLAY   ESC BACK";
+        FitText(pickHint, 0, TitleRowY(rows) - 0.6f, 1.8f, Palette::HudDim, 0.5f);
     }
 
     std::array<char, 96> hintText;
@@ -127,8 +139,37 @@ void GameApp::DrawTitle() {
         Text(buildInfo, s.XMax() - 2, s.YMin() + 2, Fit(buildInfo, 1.4f, s.width - 4 - muted), Palette::HudDim * 0.7f,
              1);
     if (audioMgr->Muted()) Text("MUTED", s.XMin() + 2, s.YMin() + 2, 1.6f, Palette::HudDim, 0);
-    // Quitting to the title saves too, so its warning must show here as well.
-    if (messageTime > 0 && message == SaveFailedMessage) FitText(*message, 0, s.YMin() + 11, 3, Palette::Orvex, 0.5f);
+    // Quitting to the title saves too, so its warning must show here as well, and a replay
+    // that cannot be watched says why here.
+    if (messageTime > 0 && message) FitText(*message, 0, s.YMin() + 11, 3, Palette::Orvex, 0.5f);
+}
+
+float GameApp::TitleRowY(int row) const { return -16.5f - 3.6f * static_cast<float>(row); }
+
+void GameApp::DrawReplay() {
+    Core::Rect s = SafeHud();
+    if (BlinkOn(time) || watchEnded) Text("REPLAY", s.XMin() + 3, s.YMin() + 9, 3.4f, Palette::Orvex, 0);
+    TextBuffer what;
+    if (watchRank >= 0) what.Add("RANK ").Add(watchRank + 1).Add("   ");
+    what.Add(HighScores::Format(watching.Header.Score));
+    Text(what.View(), s.XMin() + 3, s.YMin() + 4.5f, 2.2f, Palette::Hud, 0);
+    if (watchEnded) {
+        FitText("END OF REPLAY", 0, 4, 5, Palette::Hud, 0.5f);
+        return;
+    }
+    std::string_view hint;
+    switch (input->Scheme) {
+        case Scheme::Gamepad: hint = "HOLD A 4X   B BACK"; break;
+        case Scheme::Touch:
+            // The button TouchBackHit answers for.
+            hudBatch->Rect({s.XMax() - 20, s.YMin() + 2}, {s.XMax() - 2, s.YMin() + 9}, Palette::HudDim, 0.25f);
+            Text("BACK", s.XMax() - 11, s.YMin() + 4.3f, 2.4f, Palette::Hud, 0.5f);
+            hint = "HOLD 4X";
+            Text(hint, s.XMax() - 23, s.YMin() + 4.5f, 1.8f, Palette::HudDim, 1);
+            return;
+        default: hint = "HOLD SPACE 4X   ESC BACK"; break;
+    }
+    Text(hint, s.XMax() - 3, s.YMin() + 4.5f, 1.8f, Palette::HudDim, 1);
 }
 
 void GameApp::DrawHud() {
@@ -249,7 +290,14 @@ void GameApp::DrawGameOver() {
     }
     if (stateTime > 1.5f && BlinkOn(time)) {
         std::string_view prompt = input->Scheme == Scheme::Touch ? "TAP TO CONTINUE" : "PRESS ANY BUTTON";
-        FitText(prompt, 0, -18, 2.6f, Palette::HudDim, 0.5f);
+        FitText(prompt, 0, -18, 2.6f, overWatchPicked ? Palette::HudDim * 0.6f : Palette::HudDim, 0.5f);
+    }
+    if (!recorder.Frames().empty() && !recorder.Overflowed()) {
+        std::string_view watch = input->Scheme == Scheme::Touch ? "WATCH REPLAY"
+                                 : overWatchPicked                ? "> WATCH REPLAY <"
+                                                                  : "DOWN: WATCH REPLAY";
+        if (input->Scheme == Scheme::Touch) hudBatch->Rect({-20, -31}, {20, -23}, Palette::Weaver * 0.7f * f, 0.25f);
+        FitText(watch, 0, -28, 2.6f, (overWatchPicked ? Palette::Orvex : Palette::Weaver) * f, 0.5f);
     }
 }
 

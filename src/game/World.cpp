@@ -65,6 +65,7 @@ void World::StartGame(bool demo) {
     RespawnTimer = 0;
     fireCooldown = 0;
     BombFlash = 0;
+    BombOrigin = {0, 0}; // hashed: the last game's must not reach the next
 
     Director.Reset();
     Freeze = false;

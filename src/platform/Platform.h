@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/Color.h"
 #include "core/Rect.h"
@@ -188,6 +189,41 @@ public:
     virtual bool Update(std::string_view key, const Merge& merge) = 0;
 };
 
+// ---------------------------------------------------------------- replay files
+
+/// Named binary files kept beside the store (desktop: files in its folder; web:
+/// localStorage items of their own, never the store's). A Write replaces the
+/// whole file or nothing: a failed or interrupted one leaves the old bytes.
+/// Names are 1..64 characters of [a-z0-9.-], not starting with '.'; others are refused.
+class IBlobStore {
+public:
+    enum class WriteResult {
+        Ok,
+        Full,   ///< no room (disk full, quota): removing other files may help
+        Failed, ///< anything else
+    };
+    virtual ~IBlobStore() = default;
+    virtual WriteResult Write(std::string_view name, std::span<const uint8_t> bytes) = 0;
+    /// The file's bytes; nullopt when absent, unreadable or longer than `maxBytes`.
+    virtual std::optional<std::vector<uint8_t>> Read(std::string_view name, size_t maxBytes) const = 0;
+    /// True when the file is gone afterwards (absent counts).
+    virtual bool Remove(std::string_view name) = 0;
+    /// Names of the files there now, in no particular order.
+    virtual std::vector<std::string> List() const = 0;
+    /// True when the files take room from the IStore's (one browser quota), so removing one
+    /// may let a store write that failed for room succeed.
+    virtual bool SharesRoomWithStore() const = 0;
+};
+
+/// zlib-format (RFC 1950) compression. Every backend reads what any other writes.
+class ICodec {
+public:
+    virtual ~ICodec() = default;
+    virtual std::vector<uint8_t> Compress(std::span<const uint8_t> raw) const = 0;
+    /// nullopt when damaged, cut short, or longer than `maxBytes` once inflated.
+    virtual std::optional<std::vector<uint8_t>> Decompress(std::span<const uint8_t> packed, size_t maxBytes) const = 0;
+};
+
 // ---------------------------------------------------------------- devices
 
 enum class Key : uint8_t {
@@ -289,6 +325,8 @@ public:
     virtual IAudio& Audio() = 0;
     virtual IStore& Store() = 0;
     virtual IInput& Input() = 0;
+    virtual IBlobStore& Blobs() = 0;
+    virtual const ICodec& Codec() = 0;
 };
 
 } // namespace Orvex::Platform

@@ -19,11 +19,14 @@ struct Tool {
     int (*run)(std::span<const std::string_view>);
 };
 
-constexpr std::array<Tool, 4> Tools{{
+constexpr std::array<Tool, 7> Tools{{
     {"--test-card", RunTestCard},
     {"--scene", RunScene},
     {"--export-sounds", RunExportSounds},
     {"--icon", RunIcon},
+    {"--replay", RunReplay},
+    {"--verify", RunVerify},
+    {"--export-replay", RunExportReplay},
 }};
 
 // What the game itself reads from its arguments (see GameApp's launch address).
@@ -47,6 +50,12 @@ Tools (no window, no sound card needed):
   --scene NAME FILE.png [--size WxH]   a still of the world; NAME is enemies or burst
   --export-sounds DIR                  every effect, the hum and the music as WAV files
   --icon SIZE FILE.png [--maskable]    the application icon, SIZE pixels square
+
+Replays:
+  --replay FILE                        watches a replay file in a window
+  --verify FILE                        replays FILE without a window, as fast as it can; exit 0
+                                       when it ends as recorded, 1 when not, 2 not a replay
+  --export-replay RANK FILE            writes the kept replay of high score RANK (1-10) to FILE
 
   --help                     this text
   --version                  the version and build

@@ -20,5 +20,11 @@ int RunExportSounds(std::span<const std::string_view> args);
 int RunScene(std::span<const std::string_view> args);
 /// `--icon SIZE FILE.png [--maskable]`: the application icon, drawn without GL.
 int RunIcon(std::span<const std::string_view> args);
+/// `--replay FILE`: watches a replay file in a window.
+int RunReplay(std::span<const std::string_view> args);
+/// `--verify FILE`: replays without a window; 0 when the final StateHash matches, 1 when not, 2 not a replay.
+int RunVerify(std::span<const std::string_view> args);
+/// `--export-replay RANK FILE`: writes the stored replay of table entry RANK (1..10) to FILE.
+int RunExportReplay(std::span<const std::string_view> args);
 
 } // namespace Orvex::Tools

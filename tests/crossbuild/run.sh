@@ -18,9 +18,9 @@ unset EM_CACHE
 lean=(-DCMAKE_BUILD_TYPE=Release -DORVEX_DESKTOP=OFF -DORVEX_TESTS=OFF -DORVEX_BENCH=OFF)
 
 cmake -S "$root" -B "$build/native" "${lean[@]}" -DORVEX_WERROR=ON >/dev/null
-cmake --build "$build/native" --target orvex_crossbuild_game -j"$jobs"
+cmake --build "$build/native" --target orvex_crossbuild_game orvex_crossbuild_replay -j"$jobs"
 emcmake cmake -S "$root" -B "$build/wasm" "${lean[@]}" >/dev/null
-cmake --build "$build/wasm" --target orvex_crossbuild_game -j"$jobs"
+cmake --build "$build/wasm" --target orvex_crossbuild_game orvex_crossbuild_replay -j"$jobs"
 
 native_out="$build/native.txt"
 wasm_out="$build/wasm.txt"
@@ -43,3 +43,23 @@ if [ "$(grep '^pinned=' "$wasm_out")" != "pinned=$pinned" ]; then
 fi
 lines="$(grep -c '^t=' "$native_out")"
 echo "crossbuild: native and wasm agree at all $lines seconds"
+
+# Replays: one recorded by each build (zlib natively, the portable codec in wasm) verifies in
+# the other, and both builds recorded the same game.
+native_replay="$build/native/tests/crossbuild/orvex_crossbuild_replay"
+wasm_replay=(node --no-experimental-fetch "$build/wasm/tests/crossbuild/orvex_crossbuild_replay.js")
+recorded_native="$("$native_replay" record "$build/native.orvr" "$seconds")"
+recorded_wasm="$("${wasm_replay[@]}" record "$build/wasm.orvr" "$seconds")"
+if [ "$recorded_native" != "$recorded_wasm" ]; then
+  echo "crossbuild: the recorded games differ: native $recorded_native, wasm $recorded_wasm" >&2
+  exit 1
+fi
+if ! replayed="$("${wasm_replay[@]}" verify "$build/native.orvr")" || [ "$replayed" != "$recorded_native" ]; then
+  echo "crossbuild: the native replay does not verify in wasm: $replayed (recorded $recorded_native)" >&2
+  exit 1
+fi
+if ! replayed="$("$native_replay" verify "$build/wasm.orvr")" || [ "$replayed" != "$recorded_wasm" ]; then
+  echo "crossbuild: the wasm replay does not verify natively: $replayed (recorded $recorded_wasm)" >&2
+  exit 1
+fi
+echo "crossbuild: replays verify across builds ($recorded_native, $(wc -c <"$build/native.orvr") bytes zlib, $(wc -c <"$build/wasm.orvr") bytes portable)"

@@ -19,7 +19,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(process.argv[2] || path.join(here, '../../build-web/out'));
 const browserPath = process.env.ORVEX_CHROMIUM || '/usr/lib/chromium/chromium';
 const ScoresKey = 'orvex.scores.v1';
-const State = { Title: 0, Playing: 1, Paused: 2, GameOver: 3 };
+const State = { Title: 0, Playing: 1, Paused: 2, GameOver: 3, Options: 4, Replay: 5 };
 const Scheme = { Gamepad: 0, KeyboardMouse: 1, Touch: 2 };
 
 // ---------------------------------------------------------------- static server
@@ -420,6 +420,51 @@ check('a score the game stores survives a reload and shows on the title', async 
   await page.reload();
   const outside = await waitFor(page, 'the title after a reload', (s) => s.state === State.Title && s.frames > 5);
   assert.deepEqual(outside.scores, [90000, 700]);
+  assert.deepEqual(log.errors, []);
+  await context.close();
+});
+
+check('a full localStorage costs the lowest replay, never the table, and a kept replay plays', async (browser) => {
+  const context = await browser.newContext(desktop);
+  const { page, log } = await open(context, '?debug=enemies');
+  // An older entry's replay takes the origin's whole quota, to the last few characters.
+  await page.evaluate((k) => {
+    localStorage.setItem(k, '1');
+    const filler = 'orvex.blob.replay-1-00000000';
+    let lo = 0, hi = 16 << 20;
+    while (hi - lo > 8) {
+      const mid = (lo + hi) >> 1;
+      try { localStorage.setItem(filler, 'A'.repeat(mid)); lo = mid; } catch (e) { hi = mid; }
+    }
+    localStorage.setItem(filler, 'A'.repeat(lo));
+  }, ScoresKey);
+  const back = await scoreAndQuit(page);
+  const score = back.scores[0];
+  assert.deepEqual(back.scores, [score, 1]);
+  const stored = await page.evaluate((k) => {
+    const blobs = {};
+    for (let i = 0; i < localStorage.length; ++i) {
+      const key = localStorage.key(i);
+      if (key.startsWith('orvex.blob.')) blobs[key] = localStorage.getItem(key);
+    }
+    return { table: localStorage.getItem(k), blobs };
+  }, ScoresKey);
+  assert.equal(stored.table, `${score},1`, 'the table was saved');
+  const names = Object.keys(stored.blobs);
+  assert.equal(names.length, 1, `only the new replay is left: ${names}`);
+  assert.ok(names[0].startsWith(`orvex.blob.replay-${score}-`), names[0]);
+  assert.equal(Buffer.from(stored.blobs[names[0]], 'base64').subarray(0, 8).toString(), 'ORVXRPLY');
+
+  await page.reload();
+  const title = await waitFor(page, 'the title after a reload', (s) => s.state === State.Title && s.stateTime > 0.5);
+  await page.keyboard.press('ArrowDown');
+  // One frame picks the entry, a later one confirms it.
+  await waitFor(page, 'a frame after the pick', (s) => s.frames > title.frames + 3);
+  await page.keyboard.press('Enter');
+  const watching = await waitFor(page, 'the replay', (s) => s.state === State.Replay);
+  await waitFor(page, 'the replay to play on', (s) => s.state === State.Replay && s.frames > watching.frames + 30);
+  await page.keyboard.press('Escape');
+  await waitFor(page, 'the title after the replay', (s) => s.state === State.Title);
   assert.deepEqual(log.errors, []);
   await context.close();
 });

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/codec/Deflate.h"
+#include "platform/headless/HeadlessBlobStore.h"
 
 namespace Orvex::Platform::Headless {
 
@@ -225,6 +227,8 @@ public:
     HeadlessAudio AudioState;
     HeadlessStore StoreState;
     HeadlessInput InputState;
+    HeadlessBlobStore BlobState;
+    Platform::Codec::PortableCodec CodecState;
 
     float FrameDelta = 1.0f / 60.0f; ///< how far each BeginFrame moves the clock
     FrameEvents NextEvents;          ///< returned, then cleared, by the next BeginFrame
@@ -237,6 +241,8 @@ public:
     IAudio& Audio() override { return AudioState; }
     IStore& Store() override { return StoreState; }
     IInput& Input() override { return InputState; }
+    IBlobStore& Blobs() override { return BlobState; }
+    const ICodec& Codec() override { return CodecState; }
 };
 
 } // namespace Orvex::Platform::Headless

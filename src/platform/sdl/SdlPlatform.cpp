@@ -8,11 +8,13 @@
 #include <string_view>
 
 #include "platform/FrameClock.h"
+#include "platform/codec/ZlibCodec.h"
 #include "platform/gl/Gl.h"
 #include "platform/gl/GlGraphics.h"
 #include "platform/gl/Resources.h"
 #include "platform/openal/OpenAlAudio.h"
 #include "platform/sdl/SdlInput.h"
+#include "platform/store/FileBlobStore.h"
 #include "platform/store/FileStore.h"
 
 namespace Orvex::Platform::Sdl {
@@ -126,6 +128,8 @@ struct SdlPlatform::Impl {
     SdlInput Input;
     std::unique_ptr<OpenAl::OpenAlAudio> Audio;
     std::unique_ptr<Store::FileStore> Store;
+    std::unique_ptr<Store::FileBlobStore> Blobs;
+    Platform::Codec::ZlibCodec Zlib;
     PixelMapping Map;
 
     // Tools may hold two platforms at once; GL calls must reach this one's context.
@@ -255,6 +259,7 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& options, std:
     char* pref = SDL_GetPrefPath(options.StoreOrg.c_str(), options.StoreApp.c_str());
     if (!pref) std::fprintf(stderr, "orvex: no folder for saved data (%s); scores last this run only\n", SDL_GetError());
     p->Store = std::make_unique<Store::FileStore>(pref ? pref : "", "store.txt");
+    p->Blobs = std::make_unique<Store::FileBlobStore>(pref ? pref : "", ReplayExtension);
     SDL_free(pref);
 
     return std::unique_ptr<SdlPlatform>(new SdlPlatform(std::move(p)));
@@ -364,6 +369,15 @@ IGraphics& SdlPlatform::Graphics() { return *impl->Graphics; }
 IAudio& SdlPlatform::Audio() { return *impl->Audio; }
 IStore& SdlPlatform::Store() { return *impl->Store; }
 IInput& SdlPlatform::Input() { return impl->Input; }
+IBlobStore& SdlPlatform::Blobs() { return *impl->Blobs; }
+const ICodec& SdlPlatform::Codec() { return impl->Zlib; }
+
+std::string StoreFolder(const SdlOptions& options) {
+    char* pref = SDL_GetPrefPath(options.StoreOrg.c_str(), options.StoreApp.c_str());
+    std::string folder = pref ? pref : "";
+    SDL_free(pref);
+    return folder;
+}
 
 void ShowError(const std::string& title, const std::string& message) {
     std::fprintf(stderr, "orvex: %s\n", message.c_str());

@@ -57,6 +57,8 @@ public:
     IAudio& Audio() override;
     IStore& Store() override;
     IInput& Input() override;
+    IBlobStore& Blobs() override;
+    const ICodec& Codec() override;
 
     struct Impl;
 
@@ -64,6 +66,13 @@ private:
     explicit SdlPlatform(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl;
 };
+
+/// Replay files sit beside the store file with this extension.
+inline constexpr const char* ReplayExtension = ".orvr";
+
+/// The folder the store and the replays are kept in, made if missing; empty when there is
+/// none. Needs no window.
+std::string StoreFolder(const SdlOptions& options);
 
 /// Shows an error in SDL's message box (and on stderr); works without a window.
 void ShowError(const std::string& title, const std::string& message);

@@ -16,6 +16,8 @@
 #include "platform/gl/Resources.h"
 #include "platform/openal/OpenAlAudio.h"
 #include "platform/web/WebInput.h"
+#include "platform/codec/Deflate.h"
+#include "platform/web/WebBlobStore.h"
 #include "platform/web/WebStore.h"
 
 namespace {
@@ -253,6 +255,8 @@ struct WebPlatform::Impl {
     std::unique_ptr<Gl::GlGraphics> Graphics;
     std::unique_ptr<OpenAl::OpenAlAudio> Audio;
     WebStore Store;
+    WebBlobStore Blobs;
+    Platform::Codec::PortableCodec Deflate;
     WebInput Input;
     std::array<PadSample, 4> Pads{};
     int PadCount = 0;
@@ -521,6 +525,8 @@ IGraphics& WebPlatform::Graphics() { return *impl->Graphics; }
 IAudio& WebPlatform::Audio() { return *impl->Audio; }
 IStore& WebPlatform::Store() { return impl->Store; }
 IInput& WebPlatform::Input() { return impl->Input; }
+IBlobStore& WebPlatform::Blobs() { return impl->Blobs; }
+const ICodec& WebPlatform::Codec() { return impl->Deflate; }
 
 namespace {
 

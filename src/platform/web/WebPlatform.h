@@ -36,6 +36,8 @@ public:
     IAudio& Audio() override;
     IStore& Store() override;
     IInput& Input() override;
+    IBlobStore& Blobs() override;
+    const ICodec& Codec() override;
 
     struct Impl;
 
