@@ -2,7 +2,7 @@
 
 ORVEX_PACKAGES=(
   cmake make g++ pkg-config git
-  libsdl2-dev libepoxy-dev libopenal-dev libstb-dev
+  libsdl2-dev libepoxy-dev libopenal-dev libstb-dev zlib1g-dev
   libgl1-mesa-dri libegl-mesa0 libegl-dev libgles-dev
   libgtest-dev libbenchmark-dev
 )
