@@ -34,20 +34,8 @@ constexpr float Below = 8;        // gap and the hint line
 constexpr float Margin = 3;
 constexpr float FirstRepeat = 0.4f, NextRepeat = 0.12f;
 
-struct Buffer {
-    std::array<char, 96>& data;
-    size_t size = 0;
-    Buffer& Add(std::string_view s) {
-        size_t n = std::min(s.size(), data.size() - size);
-        std::copy_n(s.data(), n, data.data() + size);
-        size += n;
-        return *this;
-    }
-    std::string_view View() const { return {data.data(), size}; }
-};
-
 // "WASD" when every name is one letter, else "UP/LEFT/DOWN/RIGHT".
-void AddFour(Buffer& b, const KeyBindings& k, Action up, Action left, Action down, Action right) {
+void AddFour(HintText& b, const KeyBindings& k, Action up, Action left, Action down, Action right) {
     const Action order[] = {up, left, down, right};
     bool single = true;
     for (Action a : order) single = single && KeyBindings::Name(k[a]).size() == 1;
@@ -93,8 +81,8 @@ int KeyIndex(OptionsScreen::Row r) { return static_cast<int>(r) - static_cast<in
 
 } // namespace
 
-std::string_view KeyboardHint(const KeyBindings& keys, std::array<char, 96>& buf) {
-    Buffer b{buf};
+std::string_view KeyboardHint(const KeyBindings& keys, HintText& b) {
+    b.size = 0;
     AddFour(b, keys, Action::MoveUp, Action::MoveLeft, Action::MoveDown, Action::MoveRight);
     b.Add(" MOVE   MOUSE OR ");
     bool arrows = keys[Action::FireUp] == Key::Up && keys[Action::FireDown] == Key::Down &&

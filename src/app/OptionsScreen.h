@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "app/Options.h"
+#include "app/TextBuffer.h"
 #include "core/Color.h"
 #include "core/Rect.h"
 #include "core/Vector.h"
@@ -104,6 +105,6 @@ private:
 
 /// The keyboard hint of the title, with the bound keys ("WASD MOVE   MOUSE OR ARROWS FIRE ..."),
 /// written into `buf`.
-std::string_view KeyboardHint(const Input::KeyBindings& keys, std::array<char, 96>& buf);
+std::string_view KeyboardHint(const Input::KeyBindings& keys, HintText& buf);
 
 } // namespace Orvex::App

@@ -26,24 +26,8 @@ using Render::VectorFont;
 
 namespace {
 
-// Small texts are built in a stack buffer: the frame allocates nothing.
-struct TextBuffer {
-    std::array<char, 48> data{};
-    size_t size = 0;
-
-    TextBuffer& Add(std::string_view s) {
-        size_t n = std::min(s.size(), data.size() - size);
-        std::copy_n(s.data(), n, data.data() + size);
-        size += n;
-        return *this;
-    }
-    TextBuffer& Add(int64_t v) {
-        auto [end, ec] = std::to_chars(data.data() + size, data.data() + data.size(), v);
-        if (ec == std::errc()) size = static_cast<size_t>(end - data.data());
-        return *this;
-    }
-    std::string_view View() const { return {data.data(), size}; }
-};
+// Screen texts: a line of a score row, a count, a flash message.
+using ScreenText = TextBuffer<48>;
 
 // The HUD's top row at full size, in HUD units: the width it needs (ships, score, best) and
 // how far down from the safe top it reaches, bombs' glow included.
@@ -57,7 +41,7 @@ float Fit(std::string_view text, float size, float width) {
 
 bool BlinkOn(double time) { return std::fmod(time, 1.2) < 0.85; }
 
-std::string_view TitleHint(Scheme s, const Input::KeyBindings& keys, std::array<char, 96>& buf) {
+std::string_view TitleHint(Scheme s, const Input::KeyBindings& keys, HintText& buf) {
     switch (s) {
         case Scheme::Gamepad: return "LEFT STICK MOVE   RIGHT STICK FIRE   TRIGGER BOMB";
         case Scheme::Touch: return "LEFT THUMB MOVE   RIGHT THUMB FIRE";
@@ -118,7 +102,7 @@ void GameApp::DrawTitle() {
         const int i = first + r;
         const bool picked = i == titlePick;
         const bool hasReplay = i < static_cast<int>(replayNames.size()) && !replayNames[static_cast<size_t>(i)].empty();
-        TextBuffer row;
+        ScreenText row;
         row.Add(picked ? "> " : "").Add(i + 1).Add(".  ").Add(HighScores::Format(scores[static_cast<size_t>(i)]));
         if (picked) row.Add(" <");
         Color c = picked ? Palette::Orvex : i == 0 ? Palette::Orvex * 0.85f : hasReplay ? Palette::Hud : Palette::HudDim;
@@ -130,7 +114,7 @@ void GameApp::DrawTitle() {
         FitText(pickHint, 0, TitleRowY(rows) - 0.6f, 1.8f, Palette::HudDim, 0.5f);
     }
 
-    std::array<char, 96> hintText;
+    HintText hintText;
     FitText(TitleHint(input->Scheme, input->Keys, hintText), 0, s.YMin() + 6, 2.0f, Palette::HudDim, 0.5f);
     DrawOptionsButton();
     // The build line and MUTED share the bottom row: the build line gets what MUTED leaves.
@@ -149,7 +133,7 @@ float GameApp::TitleRowY(int row) const { return -16.5f - 3.6f * static_cast<flo
 void GameApp::DrawReplay() {
     Core::Rect s = SafeHud();
     if (BlinkOn(time) || watchEnded) Text("REPLAY", s.XMin() + 3, s.YMin() + 9, 3.4f, Palette::Orvex, 0);
-    TextBuffer what;
+    ScreenText what;
     if (watchRank >= 0) what.Add("RANK ").Add(watchRank + 1).Add("   ");
     what.Add(HighScores::Format(watching.Header.Score));
     Text(what.View(), s.XMin() + 3, s.YMin() + 4.5f, 2.2f, Palette::Hud, 0);
@@ -198,7 +182,7 @@ void GameApp::DrawHud() {
 
     Text(score, 0, tp - 4.2f * k, scoreSize, Palette::Hud, 0.5f);
     if (world->Multiplier > 1) {
-        TextBuffer m;
+        ScreenText m;
         m.Add("x").Add(world->Multiplier);
         Text(m.View(), 0, tp - 9 * k, 3 * k, Palette::Orvex, 0.5f);
     }
@@ -211,7 +195,7 @@ void GameApp::DrawHud() {
         FitText(*message, 0, 12, 4, Palette::Orvex * fade, 0.5f);
     }
     if (state == State::Playing && !world->PlayerAlive && !world->GameOver && world->Lives >= 1) {
-        TextBuffer left;
+        ScreenText left;
         left.Add(world->Lives).Add(world->Lives == 1 ? " LIFE LEFT" : " LIVES LEFT");
         FitText(left.View(), 0, -16, 3, Palette::HudDim, 0.5f);
     }
@@ -237,7 +221,7 @@ void GameApp::DrawTouchUi() {
     Color k = (world->Bombs > 0 ? Palette::Weaver : Palette::HudDim) * (input->BombHeld ? 1.0f : 0.6f);
     hudBatch->Circle(c, b, k, 0.3f, 24, 0);
     hudBatch->Circle(c, 0.4f * b, k, 0.25f, 12, 0);
-    TextBuffer count;
+    ScreenText count;
     count.Add(world->Bombs);
     Text(count.View(), c.x, c.y - b - 3.2f, 2.2f, k, 0.5f);
 
@@ -284,7 +268,7 @@ void GameApp::DrawGameOver() {
     if (lastRank == 0) {
         FitText("NEW HIGH SCORE", 0, -10, 3.2f, Palette::Orvex * (0.7f + 0.3f * std::sin(8 * time)), 0.5f);
     } else if (lastRank >= 1) {
-        TextBuffer rank;
+        ScreenText rank;
         rank.Add("RANK ").Add(lastRank + 1);
         FitText(rank.View(), 0, -10, 3, Palette::Orvex, 0.5f);
     }

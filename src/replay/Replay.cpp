@@ -89,21 +89,6 @@ Decoded Fail(Error e, std::string message) {
 
 } // namespace
 
-uint32_t Crc32(std::span<const uint8_t> data) {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    uint32_t c = 0xFFFFFFFFu;
-    for (uint8_t b : data) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
 std::vector<uint8_t> EncodeFrames(std::span<const Frame> frames) {
     std::vector<uint8_t> out;
     out.reserve(frames.size() * 3);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Crc32.h"
 #include "game/Controls.h"
 #include "platform/Platform.h"
 
@@ -92,7 +93,7 @@ Decoded DecodeHeader(std::span<const uint8_t> file);
 
 /// The frames alone, uncompressed (for measurements).
 std::vector<uint8_t> EncodeFrames(std::span<const Frame> frames);
-/// CRC-32 (IEEE), as zlib and PNG compute it.
-uint32_t Crc32(std::span<const uint8_t> data);
+/// The header's seal.
+using Core::Crc32;
 
 } // namespace Orvex::Replay

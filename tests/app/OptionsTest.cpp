@@ -360,7 +360,7 @@ TEST_F(OptionsApp, KeysAreRebound_TheHintShowsThem_AndPlayReadsThem) {
     Press(Key::Escape);
     ASSERT_EQ(app->CurrentState(), State::Title);
 
-    std::array<char, 96> buf;
+    App::HintText buf;
     EXPECT_EQ(App::KeyboardHint(Input::KeyBindings{}, buf), "WASD MOVE   MOUSE OR ARROWS FIRE   SPACE BOMB   M MUTE");
     EXPECT_EQ(App::KeyboardHint(app->CurrentOptions().Keys, buf), "WASD MOVE   MOUSE OR ARROWS FIRE   B BOMB   M MUTE");
     Options o = app->CurrentOptions();

@@ -12,27 +12,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/Crc32.h"
+
 namespace Orvex::Platform::Store {
 
 namespace {
 
 constexpr std::string_view Header = "orvex-store 1\n";
 constexpr std::string_view Trailer = "end ";
-
-uint32_t Crc32(std::string_view data) {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    uint32_t c = 0xFFFFFFFFu;
-    for (unsigned char ch : data) c = table[(c ^ ch) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
 
 void Escape(std::string& out, std::string_view s) {
     for (char ch : s) {
@@ -125,7 +112,7 @@ std::string SerializeStoreFile(const Table& table) {
     text += Trailer;
     text += std::to_string(table.size());
     text += ' ';
-    text += Hex(Crc32(body));
+    text += Hex(Core::Crc32(body));
     text += '\n';
     return text;
 }
@@ -146,7 +133,7 @@ std::optional<Table> ParseStoreFile(std::string_view text) {
     size_t count = 0;
     auto [end, err] = std::from_chars(last.data(), last.data() + space, count);
     if (err != std::errc() || end != last.data() + space) return std::nullopt;
-    if (last.substr(space + 1) != Hex(Crc32(body))) return std::nullopt;
+    if (last.substr(space + 1) != Hex(Core::Crc32(body))) return std::nullopt;
 
     Table table;
     std::string_view rest = body.substr(Header.size());

@@ -6,26 +6,9 @@
 #include <string>
 
 #include "platform/BlobNames.h"
+#include "platform/web/LocalStorage.h"
 
 namespace {
-
-// 1 written, 0 refused (quota), -1 no localStorage.
-EM_JS(int, orvex_blob_set, (const char* key, const char* value), {
-    var s;
-    try {
-        s = window.localStorage;
-        if (!s) return -1;
-    } catch (e) {
-        return -1;
-    }
-    try {
-        if (value) s.setItem(UTF8ToString(key), UTF8ToString(value));
-        else s.removeItem(UTF8ToString(key));
-        return 1;
-    } catch (e) {
-        return 0;
-    }
-});
 
 // The item's length in characters, -1 when absent or unreachable, -2 when longer than `max`;
 // when it fits, a malloc'd copy (ASCII base64, so one byte per character) goes to *out.
@@ -76,7 +59,7 @@ IBlobStore::WriteResult WebBlobStore::Write(std::string_view name, std::span<con
     if (!ValidBlobName(name)) return WriteResult::Failed;
     const std::string key = BlobKeyPrefix + std::string(name);
     const std::string text = Base64Encode(bytes);
-    const int rc = orvex_blob_set(key.c_str(), text.c_str());
+    const int rc = orvex_ls_set(key.c_str(), text.c_str());
     if (rc == 1) return WriteResult::Ok;
     // An unreachable localStorage is the store's to report, once for both.
     return rc == 0 ? WriteResult::Full : WriteResult::Failed;
@@ -97,7 +80,7 @@ std::optional<std::vector<uint8_t>> WebBlobStore::Read(std::string_view name, si
 bool WebBlobStore::Remove(std::string_view name) {
     if (!ValidBlobName(name)) return false;
     const std::string key = BlobKeyPrefix + std::string(name);
-    return orvex_blob_set(key.c_str(), nullptr) == 1;
+    return orvex_ls_set(key.c_str(), nullptr) == 1;
 }
 
 std::vector<std::string> WebBlobStore::List() const {

@@ -5,6 +5,26 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/web/LocalStorage.h"
+
+// Declared in LocalStorage.h.
+EM_JS(int, orvex_ls_set, (const char* key, const char* value), {
+    var s;
+    try {
+        s = window.localStorage;
+        if (!s) return -1;
+    } catch (e) {
+        return -1;
+    }
+    try {
+        if (value) s.setItem(UTF8ToString(key), UTF8ToString(value));
+        else s.removeItem(UTF8ToString(key));
+        return 1;
+    } catch (e) {
+        return 0;
+    }
+});
+
 namespace {
 
 // Each returns 1 on success, 0 when the item is absent (get) or the write was refused
@@ -40,22 +60,6 @@ EM_JS(int, orvex_ls_get, (const char* key, char** out), {
     return 1;
 });
 
-EM_JS(int, orvex_ls_set, (const char* key, const char* value), {
-    var s;
-    try {
-        s = window.localStorage;
-        if (!s) return -1;
-    } catch (e) {
-        return -1;
-    }
-    try {
-        if (value) s.setItem(UTF8ToString(key), UTF8ToString(value));
-        else s.removeItem(UTF8ToString(key));
-        return 1;
-    } catch (e) {
-        return 0;
-    }
-});
 
 } // namespace
 
