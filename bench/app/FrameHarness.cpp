@@ -23,6 +23,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -207,7 +208,8 @@ int Run(Platform& platform, const Options& o, Keys applyKeys, EndFrame endFrame)
     tick.Ms.reserve(static_cast<size_t>(o.Frames));
     end.Ms.reserve(static_cast<size_t>(o.Frames));
     Bench::AllocationWindow tickAllocs, endAllocs;
-    Passes passes;
+    std::optional<Passes> passes; // its own batch is no game data: made only when asked for
+    if (o.Passes) passes.emplace();
     for (int i = 0; i < o.WarmUp + o.Frames; ++i) {
         holder.Hold(i);
         applyKeys(holder.Keys());
@@ -226,7 +228,7 @@ int Run(Platform& platform, const Options& o, Keys applyKeys, EndFrame endFrame)
         frame.Ms.push_back(Ms(t2 - t0));
         tick.Ms.push_back(Ms(t1 - t0));
         end.Ms.push_back(Ms(t2 - t1));
-        if (o.Passes) passes.Time(app);
+        if (passes) passes->Time(app);
     }
     const Bench::LoadCount seen = holder.Seen();
     std::printf("load (last frame): %d enemies (%d black holes active, %d snakes), %d bullets, %d particles; "
@@ -236,7 +238,7 @@ int Run(Platform& platform, const Options& o, Keys applyKeys, EndFrame endFrame)
     frame.Print();
     tick.Print();
     end.Print();
-    if (o.Passes) passes.Print();
+    if (passes) passes->Print();
     PrintHeap("in play at the held load");
     // Two builds that play the same frames print the same line: what an optimisation must keep.
     uint64_t sparks = 1469598103934665603ull;
@@ -248,8 +250,17 @@ int Run(Platform& platform, const Options& o, Keys applyKeys, EndFrame endFrame)
             std::memcpy(bits + 2, &q.vel, 8);
             for (uint32_t b : bits) sparks = (sparks ^ b) * 1099511628211ull;
         }
-    std::printf("state hash %016llx, sparks hash %016llx\n", static_cast<unsigned long long>(app.World().StateHash()),
+    std::printf("state hash %016llx, sparks hash %016llx", static_cast<unsigned long long>(app.World().StateHash()),
                 static_cast<unsigned long long>(sparks));
+    // Headless, the last frame's vertices too: what a drawing optimisation must keep.
+    if constexpr (std::is_same_v<Platform, Orvex::Platform::Headless::HeadlessPlatform>) {
+        uint64_t drawn = 1469598103934665603ull;
+        for (const auto& m : platform.GraphicsState.Meshes)
+            for (size_t b = 0, n = static_cast<size_t>(m.VertexCount) * static_cast<size_t>(m.Layout.Stride); b < n; ++b)
+                drawn = (drawn ^ m.Vertices[b]) * 1099511628211ull;
+        std::printf(", drawn hash %016llx", static_cast<unsigned long long>(drawn));
+    }
+    std::printf("\n");
     if (Bench::CountingAllocations())
         std::printf("allocations per frame (every thread; ours by call stack): Tick %.2f (ours %.2f), "
                     "EndFrame %.2f (ours %.2f)\n",

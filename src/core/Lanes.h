@@ -49,6 +49,16 @@ inline F4 Sqrt(F4 v) {
 #endif
 }
 
+/// Rows a, b, c, d become columns: r[k] = {a[k], b[k], c[k], d[k]}.
+inline void Transpose(F4 a, F4 b, F4 c, F4 d, F4 (&r)[4]) {
+    const F4 t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    const F4 t2 = __builtin_shufflevector(c, d, 0, 4, 1, 5), t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    r[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    r[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    r[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    r[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
 /// True when any lane of a comparison mask is set.
 inline bool Any(I4 m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }
 

@@ -1,6 +1,8 @@
 #include "game/Particles.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "core/Lanes.h"
 #include "core/PortableMath.h"
@@ -10,6 +12,8 @@ namespace Orvex::Game {
 using Core::Color;
 using Core::Vector2;
 using Core::Lanes::F4;
+using Core::Lanes::Load;
+using Core::Lanes::Store;
 using Core::Lanes::I4;
 using Core::Lanes::Select;
 using Core::Lanes::Splat;
@@ -40,7 +44,8 @@ void Particles::Burst(Vector2 pos, Color color, int n, float speed, float life, 
         float a = rng.Angle();
         float s = (0.25f + 0.75f * u1 * u2 + 0.25f * u3) * speed;
         float w = rng.Value();
-        Add(pos, Vector2{Core::Cos(a), Core::Sin(a)} * s, color, (0.6f + 0.5f * w) * life, width, 0.96f);
+        const Core::SineCosine sc = Core::SinCos(a);
+        Add(pos, Vector2{sc.Cos, sc.Sin} * s, color, (0.6f + 0.5f * w) * life, width, 0.96f);
     }
 }
 
@@ -54,13 +59,34 @@ void Particles::Burst(Vector2 pos, Color a, Color b, int n, float speed, float l
         float s = (0.2f + 0.8f * u1 * u2 + 0.2f * u3) * speed;
         Color c = a + (b - a) * t;
         float w = rng.Value();
-        Add(pos, Vector2{Core::Cos(angle), Core::Sin(angle)} * s, c, (0.6f + 0.5f * w) * life, width, 0.96f, big);
+        const Core::SineCosine sc = Core::SinCos(angle);
+        Add(pos, Vector2{sc.Cos, sc.Sin} * s, c, (0.6f + 0.5f * w) * life, width, 0.96f, big);
     }
 }
 
 namespace {
-// Where an empty lane's hole sits: every spark is out of its reach.
-constexpr float Far = 1e30f;
+constexpr float Reach = GravityField::Reach;
+
+// The pulling holes, flattened once per step for the loops over the sparks.
+struct HoleSet {
+    static constexpr int Max = 16;
+    float X[Max], Y[Max], Strength[Max];
+    int Count = 0;
+
+    /// The pulling holes of `field` in list order; false when there are more than Max.
+    bool Take(const GravityField& field) {
+        for (const Enemy* e : field.Holes) {
+            if (!GravityField::Pulls(*e)) continue;
+            if (Count == Max) return false;
+            const GravityField::Pull h = GravityField::PullOf(*e);
+            X[Count] = h.Pos.x;
+            Y[Count] = h.Pos.y;
+            Strength[Count] = h.Strength;
+            ++Count;
+        }
+        return true;
+    }
+};
 
 // Keeps one coordinate inside [lo, hi], turning its velocity back inwards at a wall.
 inline void Bounce(float& pos, float& vel, float lo, float hi) {
@@ -72,60 +98,128 @@ inline void Bounce(float& pos, float& vel, float lo, float hi) {
         vel = -std::fabs(vel);
     }
 }
+
+// The same for four coordinates at once.
+inline void Bounce(F4& pos, F4& vel, float lo, float hi) {
+    const I4 low = pos < lo, high = ~low & (pos > hi);
+    const F4 speed = (F4)((I4)vel & I4{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX});
+    pos = Select(low, Splat(lo), Select(high, Splat(hi), pos));
+    vel = Select(low, speed, Select(high, -speed, vel));
+}
+
+// One step of the sparks' motion. Every lane does the scalar step's operations in its order, so a
+// spark moved four at a time ends where it would alone.
+class Mover {
+public:
+    Mover(float dt_, Core::Rect bounds)
+        : dt(dt_), xMin(bounds.XMin()), xMax(bounds.XMax()), yMin(bounds.YMin()), yMax(bounds.YMax()),
+          dragPower(dt_ * 60.0f), lastK(Core::Pow(1.0f, dragPower)) {}
+
+    /// One spark whose new velocity is `v`: drag, move, bounce.
+    void Move(Particles::P& p, Vector2 v) {
+        const float k = DragFor(p.drag);
+        p.vel = v * k;
+        p.pos += v * dt;
+        Bounce(p.pos.x, p.vel.x, xMin, xMax);
+        Bounce(p.pos.y, p.vel.y, yMin, yMax);
+    }
+
+    /// Four sparks; `sx`, `sy` hold their pulls when `pulled`.
+    void Move(Particles::P* const (&p)[4], bool pulled, F4 sx, F4 sy) {
+        // pos and vel lead the record: one load of each spark's four, then rows into columns.
+        static_assert(offsetof(Particles::P, pos) == 0 && offsetof(Particles::P, vel) == 8);
+        F4 c[4];
+        Core::Lanes::Transpose(Load(&p[0]->pos.x), Load(&p[1]->pos.x), Load(&p[2]->pos.x), Load(&p[3]->pos.x), c);
+        F4 px = c[0], py = c[1], vx = c[2], vy = c[3];
+        if (pulled) {
+            const F4 step = Splat(dt);
+            vx = vx + sx * step * 1.2f;
+            vy = vy + sy * step * 1.2f;
+        }
+        const F4 k{DragFor(p[0]->drag), DragFor(p[1]->drag), DragFor(p[2]->drag), DragFor(p[3]->drag)};
+        F4 nvx = vx * k, nvy = vy * k;
+        px = px + vx * dt;
+        py = py + vy * dt;
+        Bounce(px, nvx, xMin, xMax);
+        Bounce(py, nvy, yMin, yMax);
+        Core::Lanes::Transpose(px, py, nvx, nvy, c);
+        for (int l = 0; l < 4; ++l) Store(&p[l]->pos.x, c[l]);
+    }
+
+private:
+    float dt, xMin, xMax, yMin, yMax, dragPower;
+    // Sparks come in bursts sharing one drag, so the last power is nearly always reusable.
+    float lastDrag = 1.0f, lastK;
+
+    float DragFor(float drag) {
+        if (drag != lastDrag) {
+            lastDrag = drag;
+            lastK = Core::Pow(lastDrag, dragPower);
+        }
+        return lastK;
+    }
+
+};
+
+// Sparks whose pulls are worked out at a time; the working set stays on the stack.
+constexpr int PullChunk = 256;
+
+// The holes' pull on a run of sparks: per spark the sum, in hole order, of each hole's pull. A
+// hole out of reach adds +0, which leaves any such sum as it is (one that starts at +0 is never
+// −0), so each hole weighs only the sparks in its reach, four at a time, each lane doing the
+// scalar field's operations.
+struct ChunkPulls {
+    float X[PullChunk + 4], Y[PullChunk + 4], Sx[PullChunk + 4], Sy[PullChunk + 4];
+    int Near[PullChunk + 4];
+
+    void Weigh(const Particles::P* p, int n, const HoleSet& holes) {
+        for (int k = 0; k < n; ++k) {
+            X[k] = p[k].pos.x;
+            Y[k] = p[k].pos.y;
+            Sx[k] = Sy[k] = 0;
+        }
+        // Padding far from every hole, so never in reach.
+        for (int k = n; k % 4 != 0; ++k) X[k] = Y[k] = 1e30f;
+        for (int h = 0; h < holes.Count; ++h) {
+            const float hx = holes.X[h], hy = holes.Y[h], strength = holes.Strength[h];
+            int near = 0;
+            for (int k = 0; k < n; k += 4) {
+                const F4 dx = hx - Load(X + k), dy = hy - Load(Y + k);
+                // Negated as the field's test is, so that a NaN counts as in reach.
+                const I4 in = ~(dx * dx + dy * dy > Splat(Reach * Reach));
+                for (int l = 0; l < 4; ++l) {
+                    Near[near] = k + l;
+                    near -= in[l];
+                }
+            }
+            for (int q = 0; q < near; q += 4) {
+                const int lanes = std::min(4, near - q);
+                F4 px, py;
+                for (int l = 0; l < 4; ++l) {
+                    const int k = Near[q + std::min(l, lanes - 1)];
+                    px[l] = X[k];
+                    py[l] = Y[k];
+                }
+                const F4 dx = hx - px, dy = hy - py;
+                const F4 m = dx * dx + dy * dy;
+                const F4 dist = Sqrt(m);
+                const I4 pulls = ~(m > Splat(Reach * Reach)) & ~(dist > Splat(Reach)) & ~(dist < Splat(0.01f));
+                const F4 s = strength / (dist + 3.0f);
+                const F4 f = 1.0f - dist / Reach;
+                const F4 tx = Select(pulls, dx / dist * s * f, Splat(0.0f));
+                const F4 ty = Select(pulls, dy / dist * s * f, Splat(0.0f));
+                for (int l = 0; l < lanes; ++l) {
+                    const int k = Near[q + l];
+                    Sx[k] = Sx[k] + tx[l];
+                    Sy[k] = Sy[k] + ty[l];
+                }
+            }
+        }
+    }
+};
 } // namespace
 
 void Particles::Update(float dt, Core::Rect bounds, const GravityField* gravity) {
-    // The pulling holes flattened once for the whole pool, four to a register, so each spark
-    // weighs four holes at once. Each lane does the scalar field's operations; a hole out of
-    // reach adds +0, and the lanes are summed in hole order, so the sums are the field's own.
-    constexpr int MaxGroups = 4;
-    struct Group {
-        F4 X, Y, Strength;
-    } groups[MaxGroups];
-    int groupCount = 0, lane = 0;
-    bool flat = true;
-    if (gravity) {
-        for (const Enemy* e : gravity->Holes) {
-            if (!GravityField::Pulls(*e)) continue;
-            if (lane == 0) {
-                if (groupCount == MaxGroups) {
-                    flat = false; // more than fit: the field itself, hole by hole
-                    break;
-                }
-                groups[groupCount++] = {Splat(Far), Splat(Far), Splat(0.0f)};
-            }
-            const GravityField::Pull h = GravityField::PullOf(*e);
-            Group& g = groups[groupCount - 1];
-            g.X[lane] = h.Pos.x;
-            g.Y[lane] = h.Pos.y;
-            g.Strength[lane] = h.Strength;
-            lane = (lane + 1) % 4;
-        }
-    }
-    const auto pullAt = [&](Vector2 at) {
-        if (!flat) return gravity->At(at);
-        float sx = 0, sy = 0;
-        for (int k = 0; k < groupCount; ++k) {
-            const Group& g = groups[k];
-            const F4 dx = g.X - at.x, dy = g.Y - at.y;
-            const F4 m = dx * dx + dy * dy;
-            const F4 dist = Sqrt(m);
-            // Negated as the scalar tests are, so that even a NaN decides alike.
-            const I4 pulls = ~(m > Splat(GravityField::Reach * GravityField::Reach)) &
-                             ~(dist > Splat(GravityField::Reach)) & ~(dist < Splat(0.01f));
-            const F4 s = g.Strength / (dist + 3.0f);
-            const F4 f = 1.0f - dist / GravityField::Reach;
-            const F4 tx = Select(pulls, dx / dist * s * f, Splat(0.0f));
-            const F4 ty = Select(pulls, dy / dist * s * f, Splat(0.0f));
-            sx = sx + tx[0] + tx[1] + tx[2] + tx[3];
-            sy = sy + ty[0] + ty[1] + ty[2] + ty[3];
-        }
-        return Vector2{sx, sy};
-    };
-    float xMin = bounds.XMin(), xMax = bounds.XMax(), yMin = bounds.YMin(), yMax = bounds.YMax();
-    float dragPower = dt * 60.0f;
-    // Sparks come in bursts sharing one drag, so the last power is nearly always reusable.
-    float lastDrag = 1.0f, lastK = Core::Pow(1.0f, dragPower);
     // Ageing first, then moving: which sparks live and where each ends up in the pool depend on
     // lives alone, and each spark moves on its own, so the two passes give the one pass's
     // results while the moving pass runs free of the removals' branches.
@@ -140,18 +234,30 @@ void Particles::Update(float dt, Core::Rect bounds, const GravityField* gravity)
         }
         ++i;
     }
-    for (P* p = items.data(), *end = p + count; p != end; ++p) {
-        Vector2 v = p->vel;
-        if (gravity) v += pullAt(p->pos) * dt * 1.2f;
-        if (p->drag != lastDrag) {
-            lastDrag = p->drag;
-            lastK = Core::Pow(lastDrag, dragPower);
-        }
-        float k = lastK;
-        p->vel = v * k;
-        p->pos += v * dt;
-        Bounce(p->pos.x, p->vel.x, xMin, xMax);
-        Bounce(p->pos.y, p->vel.y, yMin, yMax);
+    HoleSet holes;
+    const bool pulled = gravity != nullptr;
+    if (pulled && !holes.Take(*gravity)) {
+        // More holes than the flat set holds: the field itself, spark by spark.
+        Mover mover(dt, bounds);
+        for (P* p = items.data(), *end = p + count; p != end; ++p)
+            mover.Move(*p, p->vel + gravity->At(p->pos) * dt * 1.2f);
+        return;
+    }
+    Mover mover(dt, bounds);
+    ChunkPulls pulls;
+    for (int from = 0; from < count; from += PullChunk) {
+        P* p = items.data() + from;
+        const int n = std::min(PullChunk, count - from);
+        if (pulled) pulls.Weigh(p, n, holes);
+        const int whole = n - n % 4;
+        for (int k = 0; k < whole; k += 4)
+            mover.Move({p + k, p + k + 1, p + k + 2, p + k + 3}, pulled, Load(pulls.Sx + k), Load(pulls.Sy + k));
+        if (whole == n) continue;
+        // The last few through a copy padded with the last spark: its extra lanes are dropped.
+        P rest[4];
+        for (int l = 0; l < 4; ++l) rest[l] = p[std::min(whole + l, n - 1)];
+        mover.Move({rest, rest + 1, rest + 2, rest + 3}, pulled, Load(pulls.Sx + whole), Load(pulls.Sy + whole));
+        for (int k = whole; k < n; ++k) p[k] = rest[k - whole];
     }
 }
 

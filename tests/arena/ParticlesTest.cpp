@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <tuple>
+#include <vector>
 
 #include "BatchReader.h"
 #include "game/Particles.h"
+#include "core/PortableMath.h"
 #include "game/World.h"
 
 using Orvex::Core::Color;
@@ -230,4 +235,112 @@ TEST(Particles, DrawSkipsParticlesOutsideTheViewMaxEdgesExclusive) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NEAR(lines[0].B.x, 0, 1e-5f);
     EXPECT_NEAR(lines[1].B.x, 5, 1e-5f);
+}
+
+namespace {
+
+// Sparks that try the fast paths' corners: on a hole, exactly at its reach, NaN and infinite
+// positions, at rest, beyond the walls, big and not, and many of them in no order.
+void FillAwkwardSparks(Particles& pool, Rng& draw, int n, Vector2 hole) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    const Vector2 odd[] = {hole, hole + Vector2{Orvex::Game::GravityField::Reach, 0}, {nan, 0}, {0, inf},
+                           {-inf, nan}, {60, -40}, hole + Vector2{0.005f, 0}, {0, 0}};
+    for (int i = 0; i < n; ++i) {
+        const Vector2 pos = i < 8 ? odd[i] : Vector2{draw.Range(-50.0f, 50.0f), draw.Range(-38.0f, 38.0f)};
+        const Vector2 vel = i % 5 == 0 ? Vector2{} : Vector2{draw.Range(-90.0f, 90.0f), draw.Range(-90.0f, 90.0f)};
+        const float drag = i % 3 == 0 ? 0.96f : (i % 3 == 1 ? 0.985f : 1.0f);
+        pool.Add(pos, vel, {draw.Value(), draw.Value(), draw.Value(), draw.Value()}, draw.Range(0.01f, 2.0f), 0.12f,
+                 drag, i % 4 == 1);
+    }
+}
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+} // namespace
+
+// The four-at-a-time step against the field's own spark-by-spark arithmetic, bit for bit.
+TEST(Particles, UpdateMovesEachSparkExactlyAsTheFieldSaysSparkBySpark) {
+    struct Case { int sparks, holes; bool field; };
+    const Case cases[] = {{0, 1, true}, {1, 0, true}, {3, 1, true}, {9, 4, true}, {300, 4, true}, {700, 3, true},
+                          {257, 16, true}, {40, 17, true}, {130, 2, false}};
+    for (const Case& c : cases) {
+        Rng draw(77);
+        std::vector<Orvex::Game::Enemy> holes(static_cast<size_t>(c.holes));
+        std::vector<const Orvex::Game::Enemy*> list;
+        for (size_t h = 0; h < holes.size(); ++h) {
+            holes[h].Kind = Orvex::Game::EnemyKind::BlackHole;
+            holes[h].Pos = {draw.Range(-40.0f, 40.0f), draw.Range(-30.0f, 30.0f)};
+            holes[h].Active = h != 1;  // one asleep among them
+            holes[h].Absorbed = static_cast<int>(h);
+            list.push_back(&holes[h]);
+        }
+        const Orvex::Game::GravityField field{list};
+        Rng rng(5);
+        Particles pool(1000, rng);
+        FillAwkwardSparks(pool, draw, c.sparks, c.holes > 0 ? holes[0].Pos : Vector2{});
+        const float dt = 1.0f / 60.0f;
+        Particles before = pool;
+        pool.Update(dt, Arena, c.field ? &field : nullptr);
+        // What a spark's step is: age (the dead leave, the last takes their place), pull, drag, move, bounce.
+        std::vector<Particles::P> want;
+        std::vector<Particles::P> live(before.Items().begin(), before.Items().begin() + before.Count());
+        for (size_t i = 0; i < live.size();) {
+            live[i].life -= dt;
+            if (live[i].life <= 0) {
+                live[i] = live.back();
+                live.pop_back();
+                continue;
+            }
+            ++i;
+        }
+        for (Particles::P p : live) {
+            Vector2 v = p.vel;
+            if (c.field) v += field.At(p.pos) * dt * 1.2f;
+            p.vel = v * Orvex::Core::Pow(p.drag, dt * 60.0f);
+            p.pos += v * dt;
+            for (auto [pos, vel, lo, hi] : {std::tuple<float&, float&, float, float>{p.pos.x, p.vel.x, Arena.XMin(), Arena.XMax()},
+                                            {p.pos.y, p.vel.y, Arena.YMin(), Arena.YMax()}}) {
+                if (pos < lo) pos = lo, vel = std::fabs(vel);
+                else if (pos > hi) pos = hi, vel = -std::fabs(vel);
+            }
+            want.push_back(p);
+        }
+        ASSERT_EQ(pool.Count(), static_cast<int>(want.size())) << c.sparks << " sparks, " << c.holes << " holes";
+        for (size_t i = 0; i < want.size(); ++i) {
+            const Particles::P& got = pool.Items()[i];
+            const bool same = SameBits(got.pos.x, want[i].pos.x) && SameBits(got.pos.y, want[i].pos.y) &&
+                              SameBits(got.vel.x, want[i].vel.x) && SameBits(got.vel.y, want[i].vel.y) &&
+                              SameBits(got.life, want[i].life);
+            EXPECT_TRUE(same) << c.sparks << " sparks, " << c.holes << " holes: spark " << i << " at (" << got.pos.x
+                              << ", " << got.pos.y << ") wanted (" << want[i].pos.x << ", " << want[i].pos.y << ")";
+        }
+    }
+}
+
+// The four-at-a-time streaks against one Line per visible spark, vertex for vertex.
+TEST(Particles, DrawWritesExactlyTheLinesOfEachVisibleSparkInOrder) {
+    for (int n : {0, 1, 3, 4, 7, 64, 65, 131}) {
+        Rng draw(11), rng(5);
+        Particles pool(200, rng);
+        FillAwkwardSparks(pool, draw, n, {10, 10});
+        const Rect view(-40, -30, 80, 60);
+        const float brightness = 0.7f, big = 0.4f;
+        Orvex::Test::BatchFixture got, want;
+        pool.Draw(got.Batch, view, brightness, big);
+        for (int i = 0; i < pool.Count(); ++i) {
+            const Particles::P& p = pool.Items()[static_cast<size_t>(i)];
+            if (!(p.pos.x >= view.XMin() && p.pos.x < view.XMax() && p.pos.y >= view.YMin() && p.pos.y < view.YMax()))
+                continue;
+            const float q = p.vel.Magnitude();
+            const Vector2 d = q > 0.001f ? p.vel * (1.0f / q) : Vector2{1, 0};
+            const float len = std::min(q * 0.035f, 1.4f) + 0.08f;
+            const float f = p.life / p.maxLife;
+            const float k = std::min(f * 1.6f, 1.0f) * (p.big ? brightness * big : brightness);
+            want.Batch.Line(p.pos - d * len, p.pos, {p.color.r * k, p.color.g * k, p.color.b * k, p.color.a},
+                            p.width * (0.5f + 0.5f * f), true);
+        }
+        ASSERT_EQ(got.Batch.Count(), want.Batch.Count()) << n << " sparks";
+        const auto a = got.Batch.Vertices(), b = want.Batch.Vertices();
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size_bytes()), 0) << n << " sparks";
+    }
 }
