@@ -62,4 +62,15 @@ inline void Transpose(F4 a, F4 b, F4 c, F4 d, F4 (&r)[4]) {
 /// True when any lane of a comparison mask is set.
 inline bool Any(I4 m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }
 
+/// The lanes of a comparison mask as bits: lane k set gives bit k.
+inline int Bits(I4 m) {
+#if defined(__SSE__)
+    return _mm_movemask_ps((__m128)m);
+#elif defined(__wasm_simd128__)
+    return wasm_i32x4_bitmask((v128_t)m);
+#else
+    return (m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8);
+#endif
+}
+
 } // namespace Orvex::Core::Lanes

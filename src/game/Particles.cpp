@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "core/Lanes.h"
 #include "core/PortableMath.h"
@@ -161,6 +162,13 @@ private:
 
 };
 
+// For each set of lanes (bit k for lane k), those lanes in order, then padding.
+constexpr I4 PackedLanes[16] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {2, 0, 0, 0}, {0, 2, 0, 0},
+                                {1, 2, 0, 0}, {0, 1, 2, 0}, {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
+                                {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+
+constexpr int LaneCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
 // Sparks whose pulls are worked out at a time; the working set stays on the stack.
 constexpr int PullChunk = 256;
 
@@ -186,11 +194,11 @@ struct ChunkPulls {
             for (int k = 0; k < n; k += 4) {
                 const F4 dx = hx - Load(X + k), dy = hy - Load(Y + k);
                 // Negated as the field's test is, so that a NaN counts as in reach.
-                const I4 in = ~(dx * dx + dy * dy > Splat(Reach * Reach));
-                for (int l = 0; l < 4; ++l) {
-                    Near[near] = k + l;
-                    near -= in[l];
-                }
+                const int in = Core::Lanes::Bits(~(dx * dx + dy * dy > Splat(Reach * Reach)));
+                // The lanes in reach, packed to the front of four slots (the rest are overwritten next).
+                const I4 lanes = PackedLanes[in] + k;
+                std::memcpy(Near + near, &lanes, sizeof lanes);
+                near += LaneCount[in];
             }
             for (int q = 0; q < near; q += 4) {
                 const int lanes = std::min(4, near - q);
