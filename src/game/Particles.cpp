@@ -21,7 +21,8 @@ using Core::Lanes::Splat;
 using Core::Lanes::Sqrt;
 
 Particles::Particles(int capacity, Core::Rng& rng_)
-    : items(static_cast<size_t>(capacity > 0 ? capacity : 0)), rng(rng_) {}
+    : items(static_cast<size_t>(capacity > 0 ? capacity : 0)), slots(capacity > 0 ? static_cast<uint32_t>(capacity) : 1),
+      rng(rng_) {}
 
 void Particles::Clear() { count = 0; }
 
@@ -32,7 +33,7 @@ void Particles::Add(Vector2 pos, Vector2 vel, Color color, float life, float wid
     if (count < capacity) {
         slot = count++;
     } else {
-        slot = static_cast<int>(rng.NextUInt() % static_cast<uint32_t>(capacity));
+        slot = static_cast<int>(slots.Of(rng.NextUInt()));
     }
     items[static_cast<size_t>(slot)] = P{pos, vel, color, life, life, width, drag, big};
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Color.h"
+#include "core/Modulo.h"
 #include "core/Rect.h"
 #include "core/Rng.h"
 #include "core/Vector.h"
@@ -64,6 +65,7 @@ public:
 
 private:
     std::vector<P> items;
+    Core::Modulus slots; ///< picks the slot a full pool overwrites
     int count = 0;
     Core::Rng& rng;
 };
