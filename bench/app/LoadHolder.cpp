@@ -95,7 +95,10 @@ void LoadHolder::TopUpParticles(Game::World& w) {
     while (pool->Count() < target) {
         const Vector2 p{rng.Range(-44.0f, 44.0f), rng.Range(-33.0f, 33.0f)};
         const float life = rng.Range(0.5f, 2.5f);
-        pool->Add(p, rng.OnUnitCircle() * rng.Range(2.0f, 60.0f), {1, 0.6f, 0.2f, 1}, life, 0.12f, 0.985f);
+        // One draw after another: the operands of * may be worked out in either order.
+        const Vector2 heading = rng.OnUnitCircle();
+        const float speed = rng.Range(2.0f, 60.0f);
+        pool->Add(p, heading * speed, {1, 0.6f, 0.2f, 1}, life, 0.12f, 0.985f);
     }
 }
 

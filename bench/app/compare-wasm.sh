@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The frame harness natively and as wasm under node (with and without SIMD128), run in turns so
-# that a busy machine weighs on each alike; prints each run's frame and pass medians, then the
-# wasm / native ratio of the medians per pass.
+# The frame harness natively, as wasm under node (with and without SIMD128) and as wasm with
+# SIMD128 in headless Chromium, run in turns so that a busy machine weighs on each alike; prints
+# each run's frame and pass medians, then the wasm / native ratio of the medians per pass.
 # Usage: bench/app/compare-wasm.sh [ROUNDS] [FRAMES]   (default 3 rounds of 2000 frames)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -21,13 +21,23 @@ for simd in ON OFF; do
   cmake --build "$root/build-bench/wasm-simd-$simd" --target orvex_frame_harness -j"$jobs" >/dev/null
 done
 
+# The browser and its driver, as the web tests get them.
+need=()
+[ -x /usr/lib/chromium/chromium ] || need+=(chromium)
+command -v npm >/dev/null 2>&1 || need+=(npm)
+[ "${#need[@]}" -eq 0 ] || orvex_install "${need[@]}"
+[ -d "$root/tests/web/node_modules/playwright-core" ] || (cd "$root/tests/web" && npm ci --no-audit --no-fund)
+
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
 for ((r = 1; r <= rounds; ++r)); do
-  for build in native wasm-simd-ON wasm-simd-OFF; do
+  for build in native wasm-simd-ON wasm-simd-OFF chromium; do
     dir="$root/build-bench/$build/bench/app"
-    if [ "$build" = native ]; then run=("$dir/orvex_frame_harness")
-    else run=(node --no-experimental-fetch "$dir/orvex_frame_harness.js"); fi
+    case "$build" in
+      native) run=("$dir/orvex_frame_harness") ;;
+      chromium) run=(node "$root/bench/app/harness-in-chromium.mjs" "$root/build-bench/wasm-simd-ON/bench/app") ;;
+      *) run=(node --no-experimental-fetch "$dir/orvex_frame_harness.js") ;;
+    esac
     "${run[@]}" --frames "$frames" --passes | grep -E '^(frame|grid|sparks) ' | sed "s/^/$build /" | tee -a "$out"
   done
 done
@@ -45,8 +55,9 @@ function med(key,   i, j, t, m, a) {
 END {
   for (name in names) {
     nat = med("native" SUBSEP name);
-    printf "%-12s native %.3f ms  wasm+SIMD %.3f ms (%.2fx)  wasm %.3f ms (%.2fx)\n", name, nat,
-      med("wasm-simd-ON" SUBSEP name), med("wasm-simd-ON" SUBSEP name) / nat,
-      med("wasm-simd-OFF" SUBSEP name), med("wasm-simd-OFF" SUBSEP name) / nat
+    printf "%-12s native %.3f ms  node wasm+SIMD %.3f ms (%.2fx)  node wasm %.3f ms (%.2fx)  Chromium wasm+SIMD %.3f ms (%.2fx)\n",
+      name, nat, med("wasm-simd-ON" SUBSEP name), med("wasm-simd-ON" SUBSEP name) / nat,
+      med("wasm-simd-OFF" SUBSEP name), med("wasm-simd-OFF" SUBSEP name) / nat,
+      med("chromium" SUBSEP name), med("chromium" SUBSEP name) / nat
   }
 }' "$out"
