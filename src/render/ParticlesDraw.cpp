@@ -20,6 +20,8 @@ void Particles::Draw(Render::LineBatch& batch, Core::Rect view, float brightness
     // to the batch in pool order, a run at a time, so its quads are built four at a time too.
     static_assert(offsetof(P, pos) == 0 && offsetof(P, vel) == 8 && offsetof(P, maxLife) == offsetof(P, life) + 4 &&
                   offsetof(P, width) == offsetof(P, life) + 8);
+    static_assert(offsetof(Render::LineBatch::Stroke, B) == offsetof(Render::LineBatch::Stroke, A) + 8 &&
+                  offsetof(Render::LineBatch::Stroke, C) == offsetof(Render::LineBatch::Stroke, A) + 16);
     constexpr int Run = 64;
     Render::LineBatch::Stroke run[Run];
     int n = 0;
@@ -56,10 +58,16 @@ void Particles::Draw(Render::LineBatch& batch, Core::Rect view, float brightness
             batch.Lines({run, static_cast<size_t>(n)}, true);
             n = 0;
         }
-        for (int l = 0; l < lanes; ++l) {
-            if (!visible[l]) continue;
-            const Core::Color& c = p[l]->color;
-            run[n++] = {{ax[l], ay[l]}, {px[l], py[l]}, {c.r * k[l], c.g * k[l], c.b * k[l], c.a}, w[l]};
+        // Each lane's stroke is written whole; only the visible ones are kept.
+        F4 ends[4];
+        Lanes::Transpose(ax, ay, px, py, ends);
+        for (int l = 0; l < 4; ++l) {
+            Render::LineBatch::Stroke& s = run[n];
+            Lanes::Store(&s.A.x, ends[l]);
+            const F4 rgba = Lanes::Load(&p[l]->color.r);
+            Lanes::Store(&s.C.r, Lanes::Select(I4{-1, -1, -1, 0}, rgba * k[l], rgba)); // alpha as it is
+            s.Width = w[l];
+            n += (l < lanes) & (visible[l] != 0);
         }
     }
     batch.Lines({run, static_cast<size_t>(n)}, true);
