@@ -178,8 +178,10 @@ constexpr int PullChunk = 256;
 // −0), so each hole weighs only the sparks in its reach, four at a time, each lane doing the
 // scalar field's operations.
 struct ChunkPulls {
-    float X[PullChunk + 4], Y[PullChunk + 4], Sx[PullChunk + 4], Sy[PullChunk + 4];
-    int Near[PullChunk + 4];
+    // Past the sparks: padding to whole lanes, then the spare slot.
+    static constexpr int Spare = PullChunk + 4;
+    float X[Spare + 1], Y[Spare + 1], Sx[Spare + 1], Sy[Spare + 1];
+    int Near[PullChunk + 8];
 
     void Weigh(const Particles::P* p, int n, const HoleSet& holes) {
         for (int k = 0; k < n; ++k) {
@@ -189,6 +191,7 @@ struct ChunkPulls {
         }
         // Padding far from every hole, so never in reach.
         for (int k = n; k % 4 != 0; ++k) X[k] = Y[k] = 1e30f;
+        X[Spare] = Y[Spare] = 1e30f;
         for (int h = 0; h < holes.Count; ++h) {
             const float hx = holes.X[h], hy = holes.Y[h], strength = holes.Strength[h];
             int near = 0;
@@ -201,14 +204,11 @@ struct ChunkPulls {
                 std::memcpy(Near + near, &lanes, sizeof lanes);
                 near += LaneCount[in];
             }
+            // Whole groups of four: the lanes past the last pair weigh the spare slot, out of every reach.
+            for (int l = 0; l < 4; ++l) Near[near + l] = Spare;
             for (int q = 0; q < near; q += 4) {
-                const int lanes = std::min(4, near - q);
-                F4 px, py;
-                for (int l = 0; l < 4; ++l) {
-                    const int k = Near[q + std::min(l, lanes - 1)];
-                    px[l] = X[k];
-                    py[l] = Y[k];
-                }
+                const int* k = Near + q;
+                const F4 px{X[k[0]], X[k[1]], X[k[2]], X[k[3]]}, py{Y[k[0]], Y[k[1]], Y[k[2]], Y[k[3]]};
                 const F4 dx = hx - px, dy = hy - py;
                 const F4 m = dx * dx + dy * dy;
                 const F4 dist = Sqrt(m);
@@ -217,10 +217,10 @@ struct ChunkPulls {
                 const F4 f = 1.0f - dist / Reach;
                 const F4 tx = Select(pulls, dx / dist * s * f, Splat(0.0f));
                 const F4 ty = Select(pulls, dy / dist * s * f, Splat(0.0f));
-                for (int l = 0; l < lanes; ++l) {
-                    const int k = Near[q + l];
-                    Sx[k] = Sx[k] + tx[l];
-                    Sy[k] = Sy[k] + ty[l];
+                // A spark is in a hole's list once, so the four slots are apart (or the spare).
+                for (int l = 0; l < 4; ++l) {
+                    Sx[k[l]] = Sx[k[l]] + tx[l];
+                    Sy[k[l]] = Sy[k[l]] + ty[l];
                 }
             }
         }
