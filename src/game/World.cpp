@@ -31,6 +31,7 @@ World::World(uint32_t seed, Game::SpringGrid* grid, Game::Particles* particles)
     sepX.reserve(512);
     sepY.reserve(512);
     sepRadius.reserve(512);
+    separator.Reserve(512);
     hitX.reserve(512);
     hitY.reserve(512);
     hitReachSq.reserve(512);
@@ -141,6 +142,7 @@ Enemy* World::NewEnemy() {
         sepX.reserve(cap);
         sepY.reserve(cap);
         sepRadius.reserve(cap);
+        separator.Reserve(cap);
         hitX.reserve(cap);
         hitY.reserve(cap);
         hitReachSq.reserve(cap);

@@ -25,6 +25,7 @@
 #include "game/Enemy.h"
 #include "game/EnemyKind.h"
 #include "game/Gravity.h"
+#include "game/Separation.h"
 #include "game/Sfx.h"
 #include "game/WeaponKind.h"
 
@@ -141,7 +142,6 @@ private:
     void UpdateMayfly(Enemy& e, float dt);
     static void BounceOffWalls(Enemy& e);
     void Separate();
-    void PushApart(size_t i, size_t j);
 
     // Hits, kills, score and bombs (WorldCombat.cpp).
     void Collide();
@@ -164,6 +164,7 @@ private:
     // Scratch of the separation pass: the enemies taking part, their positions and radii.
     std::vector<Enemy*> sepEnemies;
     std::vector<float> sepX, sepY, sepRadius;
+    Separator separator;
     // Scratch of the bullet pass: enemy positions and squared hit reach (-1 for enemies that
     // cannot be hit), indices of the snakes and the boxes around their bodies.
     struct SnakeBox {

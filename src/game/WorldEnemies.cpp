@@ -4,7 +4,6 @@
 
 #include "core/MathX.h"
 #include "core/Noise.h"
-#include "core/Lanes.h"
 #include "core/PortableMath.h"
 #include "game/EnemyKinds.h"
 #include "game/Palette.h"
@@ -17,7 +16,6 @@ namespace Orvex::Game {
 using Core::Color;
 using Core::Vector2;
 namespace MathX = Core::MathX;
-namespace Lanes = Core::Lanes;
 
 namespace {
 constexpr int BurstAt = 14;
@@ -236,49 +234,9 @@ void World::Separate() {
         sepY.push_back(e->Pos.y);
         sepRadius.push_back(e->Radius);
     }
-    constexpr size_t Block = 8;
     const size_t n = sepX.size();
-    const float* x = sepX.data();
-    const float* y = sepY.data();
-    const float* r = sepRadius.data();
-    for (size_t i = 0; i < n; ++i) {
-        size_t j = i + 1;
-        while (j < n) {
-            // Most pairs are apart. A block in which no pair would move leaves enemy i where it
-            // is, so testing it in one branch-free sweep with the same arithmetic is exact.
-            if (j + Block <= n) {
-                const float xi = x[i], yi = y[i], ri = r[i];
-                Lanes::I4 moves{};
-                for (size_t k = j; k < j + Block; k += 4) {
-                    const Lanes::F4 dx = xi - Lanes::Load(x + k), dy = yi - Lanes::Load(y + k);
-                    const Lanes::F4 d2 = dx * dx + dy * dy;
-                    const Lanes::F4 m = (ri + Lanes::Load(r + k)) * 0.9f;
-                    moves |= ~(d2 < 0.000001f) & ~(d2 >= m * m);
-                }
-                if (!Lanes::Any(moves)) {
-                    j += Block;
-                    continue;
-                }
-            }
-            PushApart(i, j);
-            ++j;
-        }
-    }
-    for (size_t i = 0; i < n; ++i) sepEnemies[i]->Pos = {x[i], y[i]};
-}
-
-void World::PushApart(size_t i, size_t j) {
-    const Vector2 d{sepX[i] - sepX[j], sepY[i] - sepY[j]};
-    const float d2 = d.SqrMagnitude();
-    const float m = (sepRadius[i] + sepRadius[j]) * 0.9f;
-    // Enemies exactly on top of each other have no direction to part in.
-    if (d2 < 0.000001f || d2 >= m * m) return;
-    const float dist = std::sqrt(d2);
-    const Vector2 push = d / dist * (m - dist) * 0.5f;
-    sepX[i] = sepX[i] + push.x;
-    sepY[i] = sepY[i] + push.y;
-    sepX[j] = sepX[j] - push.x;
-    sepY[j] = sepY[j] - push.y;
+    separator.Separate(sepX.data(), sepY.data(), sepRadius.data(), n);
+    for (size_t i = 0; i < n; ++i) sepEnemies[i]->Pos = {sepX[i], sepY[i]};
 }
 
 } // namespace Orvex::Game

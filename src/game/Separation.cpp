@@ -1,0 +1,372 @@
+#include "game/Separation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/Lanes.h"
+
+namespace Orvex::Game {
+
+namespace Lanes = Core::Lanes;
+
+// Why the cells give the same result. A pair (i, j) moves only when, as it is tested, it is
+// closer than m = 0.9 (ri + rj). Each disc stays within `far` (as |dx| + |dy|, at least the
+// distance) of its anchor: once it has moved that far it is anchored again where it is. Row i
+// of a disc never anchored again lists, from where the discs began, every j whose start lies
+// within m + 2 far of i's (neighbouring cells, with margins). A j anchored again (in an earlier
+// row) then added every row still to come whose disc began within m + 2 far of its new anchor.
+// So each j that can move i in row i is tested in row i: if j is still at its first anchor, it
+// began within m + 2 far of i; if not, its latest anchor is within m + 2 far of where i began.
+// The row of a disc anchored again, and the rest of a row whose disc moves far mid-way, test
+// every later disc. Only disc i and the discs it pushes move in row i, each tested once, so
+// what they add is for later rows. Skipped pairs would not have moved; tested pairs are tested
+// as every pair is, in index order, each once: every push is the same, with the same operands.
+// Coordinates are finite and bounded, so the rounding of distances and of cells is relative and
+// tiny; 1 % and 2 % margins cover it.
+
+namespace {
+
+// Below this many discs one sweep over every pair beats filling the cells.
+constexpr size_t FewDiscs = 128;
+// With more than one anchored again in this many discs, testing every pair is as quick.
+constexpr size_t MostReanchorsPer = 8;
+// A disc may move this many times the largest radius from its anchor.
+constexpr float FarPerRadius = 0.8f;
+// Beyond this the cells' margins stop covering rounding; such discs take the plain pass.
+constexpr float MostCoordinate = 1.0e6f;
+constexpr float MostRadius = 1.0e4f;
+// Pushes need d2 ≥ 0.000001, so with smaller discs nothing ever moves: cells would only cost.
+constexpr float LeastLargestRadius = 0.001f;
+constexpr size_t Lane = 4;
+// A pair of disc indices is kept in 32 bits.
+constexpr size_t MostDiscs = 1u << 16;
+
+// Moves two discs apart if they overlap; returns whether they moved.
+inline bool Part(float& xi, float& yi, float ri, float& xj, float& yj, float rj) {
+    const float dx = xi - xj, dy = yi - yj;
+    const float d2 = dx * dx + dy * dy;
+    const float m = (ri + rj) * 0.9f;
+    // Discs exactly on top of each other have no direction to part in.
+    if (d2 < 0.000001f || d2 >= m * m) return false;
+    const float dist = std::sqrt(d2);
+    const float px = dx / dist * (m - dist) * 0.5f, py = dy / dist * (m - dist) * 0.5f;
+    xi = xi + px;
+    yi = yi + py;
+    xj = xj - px;
+    yj = yj - py;
+    return true;
+}
+
+inline bool PushApart(float* x, float* y, const float* r, size_t i, size_t j) {
+    return Part(x[i], y[i], r[i], x[j], y[j], r[j]);
+}
+
+// Tests disc i against discs from .. n-1 in order, calling moved(j) after each push.
+template <class Moved>
+void SweepRow(float* x, float* y, const float* r, size_t n, size_t i, size_t from, Moved moved) {
+    constexpr size_t Block = 8;
+    size_t j = from;
+    while (j < n) {
+        // Most pairs are apart. A block in which no pair would move leaves disc i where it
+        // is, so testing it in one branch-free sweep with the same arithmetic is exact.
+        if (j + Block <= n) {
+            const float xi = x[i], yi = y[i], ri = r[i];
+            Lanes::I4 moves{};
+            for (size_t k = j; k < j + Block; k += 4) {
+                const Lanes::F4 dx = xi - Lanes::Load(x + k), dy = yi - Lanes::Load(y + k);
+                const Lanes::F4 d2 = dx * dx + dy * dy;
+                const Lanes::F4 m = (ri + Lanes::Load(r + k)) * 0.9f;
+                moves |= ~(d2 < 0.000001f) & ~(d2 >= m * m);
+            }
+            if (!Lanes::Any(moves)) {
+                j += Block;
+                continue;
+            }
+        }
+        if (PushApart(x, y, r, i, j)) moved(j);
+        ++j;
+    }
+}
+
+} // namespace
+
+void Separator::Reserve(size_t discs) {
+    cellStart.reserve(static_cast<size_t>(MaxSide) * MaxSide + 2);
+    cellOf.reserve(discs);
+    for (auto* v : {&cx, &cy, &cReach}) v->reserve(discs + Lane);
+    cIndex.reserve(discs + Lane);
+    if (later.size() < discs * PairsPer) {
+        found.resize(discs * PairsPer);
+        sortedKeys.resize(discs * PairsPer);
+        later.resize(discs * PairsPer);
+    }
+    rowStart.reserve(discs + 2);
+    ax.reserve(discs);
+    ay.reserve(discs);
+    moved.reserve(discs);
+    extra.reserve(discs * PairsPer);
+}
+
+void Separator::SeparateEveryPair(float* x, float* y, const float* r, size_t n, size_t from) {
+    for (size_t i = from; i < n; ++i) SweepRow(x, y, r, n, i, i + 1, [](size_t) {});
+}
+
+void Separator::Separate(float* x, float* y, const float* r, size_t n) {
+    lastRoute = Route::EveryPair;
+    if (!Measure(x, y, r, n)) {
+        SeparateEveryPair(x, y, r, n);
+        return;
+    }
+    Bin(x, y, r, n);
+    if (!FindCandidates(n)) {
+        SeparateEveryPair(x, y, r, n);
+        return;
+    }
+    size_t stopped = 0;
+    if (SeparateByCells(x, y, r, n, stopped)) {
+        lastRoute = Route::Cells;
+        return;
+    }
+    lastRoute = Route::CellsThenEveryPair;
+    SeparateEveryPair(x, y, r, n, stopped);
+}
+
+bool Separator::Measure(const float* x, const float* y, const float* r, size_t n) {
+    if (n < FewDiscs || n > MostDiscs || later.size() < n * PairsPer) return false;
+    float xMin = x[0], xMax = x[0], yMin = y[0], yMax = y[0], rMax = 0;
+    bool usable = true;
+    for (size_t i = 0; i < n; ++i) {
+        xMin = std::min(xMin, x[i]);
+        xMax = std::max(xMax, x[i]);
+        yMin = std::min(yMin, y[i]);
+        yMax = std::max(yMax, y[i]);
+        rMax = std::max(rMax, r[i]);
+        // Written so that a NaN fails.
+        usable = usable && std::fabs(x[i]) <= MostCoordinate && std::fabs(y[i]) <= MostCoordinate &&
+                 r[i] >= 0 && r[i] <= MostRadius;
+    }
+    if (!usable || rMax < LeastLargestRadius) return false;
+
+    far = FarPerRadius * rMax;
+    // A pair is a candidate within reach(i) + reach(j), 1 % more than 0.9 (ri + rj) + 2 far.
+    reachPerRadius = 0.9f * 1.01f;
+    reachExtra = far * 1.01f;
+    float cell = (rMax * reachPerRadius + reachExtra) * 2.0f * 1.02f;
+    cell = std::max({cell, (xMax - xMin) / (MaxSide - 1), (yMax - yMin) / (MaxSide - 1)});
+    inv = 1.0f / cell;
+    ox = xMin;
+    oy = yMin;
+    w = std::min(static_cast<int>((xMax - xMin) * inv), MaxSide - 1) + 1;
+    h = std::min(static_cast<int>((yMax - yMin) * inv), MaxSide - 1) + 1;
+    return true;
+}
+
+void Separator::Bin(const float* x, const float* y, const float* r, size_t n) {
+    // Counts go two places on, so that after placing, cellStart[c] is where cell c begins.
+    cellStart.assign(static_cast<size_t>(w * h) + 2, 0);
+    cellOf.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        cellOf[i] = CellAt(x[i], y[i]);
+        ++cellStart[static_cast<size_t>(cellOf[i]) + 2];
+    }
+    for (size_t c = 2; c < cellStart.size(); ++c) cellStart[c] += cellStart[c - 1];
+    // Sentinels past the end let a run read whole lanes.
+    const size_t padded = n + Lane;
+    cx.assign(padded, 0.0f);
+    cy.assign(padded, 0.0f);
+    cReach.assign(padded, 0.0f);
+    cIndex.assign(padded, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t k = static_cast<size_t>(cellStart[static_cast<size_t>(cellOf[i]) + 1]++);
+        cx[k] = x[i];
+        cy[k] = y[i];
+        cReach[k] = r[i] * reachPerRadius + reachExtra;
+        cIndex[k] = static_cast<int>(i);
+    }
+}
+
+bool Separator::FindCandidates(size_t n) {
+    // Each pair of discs in the same or neighbouring cells is met once: from the earlier place
+    // in its cell, from the left cell of a row, or from the upper row. A pair is kept as one
+    // key, the earlier disc in the high half.
+    const int room = static_cast<int>(found.size());
+    int pairs = 0;
+    const Lanes::I4 laneNo{0, 1, 2, 3};
+    const float* px = cx.data();
+    const float* py = cy.data();
+    const float* pr = cReach.data();
+    const int* pi = cIndex.data();
+    uint32_t* out = found.data();
+    for (int row = 0; row < h; ++row) {
+        for (int col = 0; col < w; ++col) {
+            const int cell = row * w + col;
+            const int first = cellStart[static_cast<size_t>(cell)], end = cellStart[static_cast<size_t>(cell) + 1];
+            if (first == end) continue;
+            const int sameEnd = cellStart[static_cast<size_t>(cell + (col + 1 < w ? 2 : 1))];
+            int belowFirst = 0, belowEnd = 0;
+            if (row + 1 < h) {
+                belowFirst = cellStart[static_cast<size_t>(cell + w - (col > 0 ? 1 : 0))];
+                belowEnd = cellStart[static_cast<size_t>(cell + w + (col + 1 < w ? 2 : 1))];
+            }
+            for (int s = first; s < end; ++s) {
+                // Each lane read may write one key before it is counted.
+                if (pairs + (sameEnd - s) + (belowEnd - belowFirst) + 2 * static_cast<int>(Lane) > room) return false;
+                const float xs = px[s], ys = py[s], rs = pr[s];
+                const Lanes::I4 self = Lanes::I4{} + pi[s], selfHigh = self << 16;
+                auto run = [&](int a, int b) {
+                    for (int k = a; k < b; k += static_cast<int>(Lane)) {
+                        const size_t u = static_cast<size_t>(k);
+                        const Lanes::F4 dx = xs - Lanes::Load(px + u), dy = ys - Lanes::Load(py + u);
+                        const Lanes::F4 t = rs + Lanes::Load(pr + u);
+                        const Lanes::I4 keep = (dx * dx + dy * dy < t * t) & (laneNo + k < b);
+                        Lanes::I4 other;
+                        std::memcpy(&other, pi + u, sizeof other);
+                        const Lanes::I4 less = other < self;
+                        const Lanes::I4 key = (less & ((other << 16) | self)) | (~less & (selfHigh | other));
+                        uint32_t keys[Lane];
+                        int32_t kept[Lane];
+                        std::memcpy(keys, &key, sizeof keys);
+                        std::memcpy(kept, &keep, sizeof kept);
+                        // Branch-free: which lanes pass is hard to predict.
+                        for (size_t l = 0; l < Lane; ++l) {
+                            out[pairs] = keys[l];
+                            pairs -= kept[l];
+                        }
+                    }
+                };
+                run(s + 1, sameEnd);
+                run(belowFirst, belowEnd);
+            }
+        }
+    }
+    // Rows in index order, each row's candidates in index order: sorted by the later disc, then
+    // stably by the earlier one.
+    const size_t m = static_cast<size_t>(pairs);
+    uint32_t* sorted = sortedKeys.data();
+    rowStart.assign(n + 2, 0);
+    for (size_t p = 0; p < m; ++p) ++rowStart[(out[p] & 0xffffu) + 2];
+    for (size_t i = 2; i < n + 2; ++i) rowStart[i] += rowStart[i - 1];
+    for (size_t p = 0; p < m; ++p) sorted[rowStart[(out[p] & 0xffffu) + 1]++] = out[p];
+    rowStart.assign(n + 2, 0);
+    for (size_t p = 0; p < m; ++p) ++rowStart[(sorted[p] >> 16) + 2];
+    for (size_t i = 2; i < n + 2; ++i) rowStart[i] += rowStart[i - 1];
+    int* rows = later.data();
+    for (size_t p = 0; p < m; ++p) rows[rowStart[(sorted[p] >> 16) + 1]++] = static_cast<int>(sorted[p] & 0xffffu);
+    return true;
+}
+
+int Separator::CellAt(float x, float y) const {
+    // Clamped before the conversion: a point beyond the cells counts in the nearest edge cell.
+    const int col = static_cast<int>(std::clamp((x - ox) * inv, 0.0f, static_cast<float>(w - 1)));
+    const int row = static_cast<int>(std::clamp((y - oy) * inv, 0.0f, static_cast<float>(h - 1)));
+    return row * w + col;
+}
+
+void Separator::Reanchor(size_t row, size_t j, float x, float y, float reach) {
+    ++reanchors;
+    ax[j] = x;
+    ay[j] = y;
+    moved[j] = 1;
+    const int cell = CellAt(x, y);
+    const int col = cell % w, cellRow = cell / w;
+    const int c0 = std::max(col - 1, 0), c1 = std::min(col + 1, w - 1);
+    const int after = static_cast<int>(row), before = static_cast<int>(j);
+    for (int rr = std::max(cellRow - 1, 0); rr <= std::min(cellRow + 1, h - 1); ++rr) {
+        const int a = cellStart[static_cast<size_t>(rr * w + c0)], b = cellStart[static_cast<size_t>(rr * w + c1 + 1)];
+        for (int k = a; k < b; ++k) {
+            const size_t u = static_cast<size_t>(k);
+            const int other = cIndex[u];
+            if (other <= after || other >= before) continue;
+            const float dx = x - cx[u], dy = y - cy[u], t = reach + cReach[u];
+            if (!(dx * dx + dy * dy < t * t)) continue;
+            if (extra.size() == extra.capacity()) {
+                overflowed = true;
+                return;
+            }
+            extra.push_back(static_cast<uint64_t>(other) << 32 | static_cast<uint32_t>(before));
+            std::push_heap(extra.begin(), extra.end(), std::greater<>());
+        }
+    }
+}
+
+bool Separator::SeparateByCells(float* x, float* y, const float* r, size_t n, size_t& stopped) {
+    ax.assign(x, x + n);
+    ay.assign(y, y + n);
+    moved.assign(n, 0);
+    extra.clear();
+    reanchors = 0;
+    overflowed = false;
+    const size_t mostReanchors = n / MostReanchorsPer;
+    size_t row = 0;
+    auto farFromAnchor = [&](size_t k) { return std::fabs(x[k] - ax[k]) + std::fabs(y[k] - ay[k]) >= far; };
+    auto pushed = [&](size_t j) {
+        if (farFromAnchor(j)) Reanchor(row, j, x[j], y[j], r[j] * reachPerRadius + reachExtra);
+    };
+    // Tests pair (i, j); true when disc i moved far and the rest of its row is done.
+    auto test = [&](size_t i, size_t j) {
+        if (!PushApart(x, y, r, i, j)) return false;
+        pushed(j);
+        if (!farFromAnchor(i)) return false;
+        SweepRow(x, y, r, n, i, j + 1, pushed);
+        return true;
+    };
+    auto extraRow = [&] { return static_cast<size_t>(extra.front() >> 32); };
+    for (; row < n; ++row) {
+        const size_t i = row;
+        if (reanchors > mostReanchors || overflowed) {
+            stopped = i;
+            return false;
+        }
+        if (moved[i]) {
+            SweepRow(x, y, r, n, i, i + 1, pushed);
+        } else {
+            const int* c = later.data() + rowStart[i];
+            const int* const cEnd = later.data() + rowStart[i + 1];
+            if (extra.empty() || extraRow() != i) {
+                // Disc i kept in registers: only it and the disc it is tested with move.
+                float xi = x[i], yi = y[i];
+                const float ri = r[i], axi = ax[i], ayi = ay[i];
+                size_t sweepFrom = n;
+                for (; c != cEnd; ++c) {
+                    const size_t j = static_cast<size_t>(*c);
+                    if (!Part(xi, yi, ri, x[j], y[j], r[j])) continue;
+                    pushed(j);
+                    if (std::fabs(xi - axi) + std::fabs(yi - ayi) >= far) {
+                        sweepFrom = j + 1;
+                        break;
+                    }
+                }
+                x[i] = xi;
+                y[i] = yi;
+                SweepRow(x, y, r, n, i, sweepFrom, pushed);
+            } else {
+                // The row's own candidates merged with those it gained, each once, in index order.
+                int last = -1;
+                for (;;) {
+                    const bool gained = !extra.empty() && extraRow() == i;
+                    int j;
+                    if (gained && (c == cEnd || static_cast<int>(extra.front() & 0xffffffffu) <= *c)) {
+                        j = static_cast<int>(extra.front() & 0xffffffffu);
+                        std::pop_heap(extra.begin(), extra.end(), std::greater<>());
+                        extra.pop_back();
+                    } else if (c != cEnd) {
+                        j = *c++;
+                    } else {
+                        break;
+                    }
+                    if (j == last) continue;
+                    last = j;
+                    if (test(i, static_cast<size_t>(j))) break;
+                }
+            }
+        }
+        while (!extra.empty() && extraRow() == i) {
+            std::pop_heap(extra.begin(), extra.end(), std::greater<>());
+            extra.pop_back();
+        }
+    }
+    return true;
+}
+
+} // namespace Orvex::Game

@@ -1,0 +1,80 @@
+#pragma once
+// Pushes overlapping discs apart, pair by pair: for i in order, for every j > i in order, a pair
+// closer than 0.9 × the sum of their radii moves half the overlap each way, at once, so later
+// pairs see the moved discs. The order is part of the result (the simulation hashes it).
+//
+// Separator gets the same result bit for bit while testing only the pairs that can move, in the
+// same order. Cells over where the discs begin list, for each disc, the later discs it can reach
+// while neither moves more than a set distance from its anchor (where it began). A disc pushed
+// farther is anchored again where it is, and the rows still to come gain the pairs it can reach
+// from there; its own row tests every later disc. With many of those the rest of the pass tests
+// every pair. Storage grows to the most discs seen, then is reused.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Orvex::Game {
+
+class Separator {
+public:
+    /// How the last Separate went.
+    enum class Route : uint8_t {
+        EveryPair,          ///< few discs, odd values or too many close pairs: every pair throughout
+        Cells,              ///< cells all the way
+        CellsThenEveryPair, ///< too many discs moved far: every pair for the rest of the pass
+    };
+
+    /// Room for `discs` discs, so that Separate with as many allocates nothing.
+    void Reserve(size_t discs);
+
+    /// Separates discs 0 .. n-1: centres x, y are updated in place, radii r are read. Any
+    /// values are accepted; the result is exactly SeparateEveryPair's.
+    void Separate(float* x, float* y, const float* r, size_t n);
+
+    /// The same pass testing every pair, rows `from` .. n-1: the reference the cells must match.
+    static void SeparateEveryPair(float* x, float* y, const float* r, size_t n, size_t from = 0);
+
+    Route LastRoute() const { return lastRoute; }
+    /// How many times discs were anchored again in the last Separate by cells.
+    size_t LastReanchors() const { return reanchors; }
+
+private:
+    static constexpr int MaxSide = 64;     ///< most cells along each axis
+    static constexpr size_t PairsPer = 16; ///< room for this many candidate pairs per disc
+
+    // Whether cells can vouch for these discs; sets the cells' size and placement if so.
+    bool Measure(const float* x, const float* y, const float* r, size_t n);
+    // Sorts the discs by cell (each cell in index order), from where they begin.
+    void Bin(const float* x, const float* y, const float* r, size_t n);
+    // Lists every row's candidates in index order; false when there is no room for them.
+    bool FindCandidates(size_t n);
+    // The pass itself; false (to go on from row `stopped` by every pair) when too many discs
+    // moved far or their pairs overflowed.
+    bool SeparateByCells(float* x, float* y, const float* r, size_t n, size_t& stopped);
+    // Anchors disc j again at (x, y) during row `row`: rows row+1 .. j-1 gain the pairs with j
+    // their discs can reach from their own anchors.
+    void Reanchor(size_t row, size_t j, float x, float y, float reach);
+    int CellAt(float x, float y) const;
+
+    float ox = 0, oy = 0, inv = 1; ///< the cells' corner and 1 / side
+    int w = 1, h = 1;
+    float far = 0; ///< how far (|dx| + |dy|) a disc may move from its anchor
+    float reachPerRadius = 0, reachExtra = 0; ///< a disc's share of a candidate pair's reach
+    std::vector<int> cellStart;          ///< first place of each cell in the cell order, and the end
+    std::vector<int> cellOf;             ///< each disc's cell
+    std::vector<float> cx, cy, cReach;   ///< the discs in cell order (where they began), then sentinels
+    std::vector<int> cIndex;             ///< the disc in each place of the cell order
+    std::vector<uint32_t> found;         ///< candidate pairs as found: earlier disc << 16 | later
+    std::vector<uint32_t> sortedKeys;    ///< the same sorted by the later disc
+    std::vector<int> rowStart;           ///< each row's first candidate in `later`, and the end
+    std::vector<int> later;              ///< the candidates of every row, rows in order
+    std::vector<float> ax, ay;           ///< each disc's anchor
+    std::vector<uint8_t> moved;          ///< 1 once a disc has been anchored again
+    std::vector<uint64_t> extra;         ///< pairs gained by anchoring again: a heap, row then disc
+    size_t reanchors = 0;
+    bool overflowed = false;
+    Route lastRoute = Route::EveryPair;
+};
+
+} // namespace Orvex::Game
