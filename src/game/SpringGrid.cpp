@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 
 #include "core/Lanes.h"
@@ -35,17 +34,31 @@ int PointsAcross(float extent, float spacing) {
     return static_cast<int>(std::lrintf(q)) + 1;
 }
 
-// floor/ceil to int without undefined casts on huge or NaN coordinates.
-int ToCell(float v) {
+// floor and ceil to int without undefined casts on huge or NaN coordinates, and without a
+// call: within the limits a truncation is corrected by one where it went the wrong way.
+int FloorCell(float v) {
     if (!(v > -1e7f)) return -10000000;
     if (v > 1e7f) return 10000000;
-    return static_cast<int>(v);
+    const int t = static_cast<int>(v);
+    return static_cast<float>(t) > v ? t - 1 : t;
+}
+int CeilCell(float v) {
+    if (!(v > -1e7f)) return -10000000;
+    if (v > 1e7f) return 10000000;
+    const int t = static_cast<int>(v);
+    return static_cast<float>(t) < v ? t + 1 : t;
 }
 
-// Branch-free loops over plain restrict pointers, the shape the compiler turns into vector code.
-// Conditions become 0/1 factors or bit masks; a value times 1 (or all bits) is itself, so
-// masking changes no result.
+// Passes over contiguous floats, four points at a time, each lane doing exactly the scalar
+// operations of its point. Conditions become 0/1 factors or bit masks; a value times 1 (or all
+// bits) is itself, so masking changes no result.
 namespace Kernels {
+
+using Core::Lanes::F4;
+using Core::Lanes::I4;
+using Core::Lanes::Select;
+using Core::Lanes::Splat;
+using Core::Lanes::Sqrt;
 
 struct Points {
     float* px;
@@ -56,36 +69,57 @@ struct Points {
     float* vz;
 };
 
-void Diffs(const float* __restrict x, const float* __restrict y, const float* __restrict z, size_t off, size_t n,
-           float* __restrict ox, float* __restrict oy, float* __restrict oz, float* __restrict l2) {
-    for (size_t k = 0; k < n; ++k) {
-        float dx = x[k] - x[k + off], dy = y[k] - y[k + off], dz = z[k] - z[k + off];
-        ox[k] = dx;
-        oy[k] = dy;
-        oz[k] = dz;
-        l2[k] = dx * dx + dy * dy + dz * dz;
-    }
+// Four floats from p, or only the first `lanes` (the rest 0) for the last group of a run.
+template <bool Full>
+inline F4 Get(const float* p, size_t lanes) {
+    if constexpr (Full) return Core::Lanes::Load(p);
+    F4 v = Splat(0.0f);
+    std::memcpy(&v, p, lanes * sizeof(float));
+    return v;
 }
+template <bool Full>
+inline void Put(float* p, F4 v, size_t lanes) {
+    if constexpr (Full) return Core::Lanes::Store(p, v);
+    std::memcpy(p, &v, lanes * sizeof(float));
+}
+// True when any lane of a comparison mask is set; one instruction where there is SSE.
+inline bool Any(I4 m) {
+#if defined(__SSE__)
+    return _mm_movemask_ps((__m128)m) != 0;
+#else
+    return Core::Lanes::Any(m);
+#endif
+}
+// 1 where the mask is set, else 0.
+inline F4 OneWhere(I4 m) { return (F4)(m & (I4)Splat(1.0f)); }
 
-void Pull(const float* __restrict len, const float* __restrict vx, const float* __restrict vy,
-          const float* __restrict vz, size_t off, size_t n, float sp, float* __restrict fx, float* __restrict fy,
-          float* __restrict fz) {
-    for (size_t k = 0; k < n; ++k) {
-        float l = len[k];
-        float m = static_cast<float>(l > sp);  // 1 when stretched, else 0
-        float safe = l + (1.0f - m);           // l itself when stretched, never 0 otherwise
-        float s = (l - sp) * SpringK;
-        fx[k] = (fx[k] / safe * s - (vx[k + off] - vx[k]) * SpringDamping) * m;
-        fy[k] = (fy[k] / safe * s - (vy[k + off] - vy[k]) * SpringDamping) * m;
-        fz[k] = (fz[k] / safe * s - (vz[k + off] - vz[k]) * SpringDamping) * m;
-    }
+// Calls group.template operator()<true>(k, 4) for whole groups of four in [first, last) and the
+// <false> form once for what is left, so no lane reads or writes past `last`.
+template <class Group>
+inline void Groups(size_t first, size_t last, Group group) {
+    size_t k = first;
+    for (; k + 4 <= last; k += 4) group.template operator()<true>(k, 4);
+    if (k < last) group.template operator()<false>(k, last - k);
 }
 
 // Force of the spring from each point k to point k + off, pulling only when stretched.
-void SpringForces(const Points& p, size_t off, size_t n, float sp, float* fx, float* fy, float* fz, float* len) {
-    Diffs(p.px, p.py, p.pz, off, n, fx, fy, fz, len);
-    for (size_t k = 0; k < n; ++k) len[k] = std::sqrt(len[k]);
-    Pull(len, p.vx, p.vy, p.vz, off, n, sp, fx, fy, fz);
+void SpringForces(const Points& p, size_t off, size_t n, float sp, float* __restrict fx, float* __restrict fy,
+                  float* __restrict fz) {
+    Groups(0, n, [&]<bool Full>(size_t k, size_t lanes) {
+        const F4 dx = Get<Full>(p.px + k, lanes) - Get<Full>(p.px + k + off, lanes);
+        const F4 dy = Get<Full>(p.py + k, lanes) - Get<Full>(p.py + k + off, lanes);
+        const F4 dz = Get<Full>(p.pz + k, lanes) - Get<Full>(p.pz + k + off, lanes);
+        const F4 l = Sqrt(dx * dx + dy * dy + dz * dz);
+        const F4 m = OneWhere(l > sp);  // 1 when stretched, else 0
+        const F4 safe = l + (1.0f - m);  // l itself when stretched, never 0 otherwise
+        const F4 s = (l - sp) * SpringK;
+        const F4 wx = Get<Full>(p.vx + k + off, lanes) - Get<Full>(p.vx + k, lanes);
+        const F4 wy = Get<Full>(p.vy + k + off, lanes) - Get<Full>(p.vy + k, lanes);
+        const F4 wz = Get<Full>(p.vz + k + off, lanes) - Get<Full>(p.vz + k, lanes);
+        Put<Full>(fx + k, (dx / safe * s - wx * SpringDamping) * m, lanes);
+        Put<Full>(fy + k, (dy / safe * s - wy * SpringDamping) * m, lanes);
+        Put<Full>(fz + k, (dz / safe * s - wz * SpringDamping) * m, lanes);
+    });
 }
 
 void GatherAxis(size_t first, size_t last, size_t c, float* __restrict a, const float* __restrict h,
@@ -117,60 +151,48 @@ void Gather(size_t first, size_t last, size_t c, float* ax, float* ay, float* az
     }
 }
 
-// v += a; p += v (fixed points stay); z held within its limits with v.z halved there. Leaves
-// the squared in-plane displacement in e2 for the rare displacement clamp.
-void IntegrateImpl(size_t first, size_t last, float* __restrict ax, float* __restrict ay, float* __restrict az,
-                   const float* __restrict invMass, const float* __restrict rx, const float* __restrict ry,
-                   float* __restrict px, float* __restrict py, float* __restrict pz, float* __restrict vx,
-                   float* __restrict vy, float* __restrict vz, float* __restrict e2) {
-    for (size_t i = first; i < last; ++i) {
-        float fm = invMass[i];
-        float wx = (vx[i] + ax[i]) * fm, wy = (vy[i] + ay[i]) * fm, wz = (vz[i] + az[i]) * fm;
-        float qx = px[i] + wx, qy = py[i] + wy, qz = pz[i] + wz;
-        ax[i] = 0.0f;
-        ay[i] = 0.0f;
-        az[i] = 0.0f;
-        float ex = qx - rx[i], ey = qy - ry[i];
-        e2[i] = ex * ex + ey * ey;
-        float hi = static_cast<float>(qz > MaxZ), lo = static_cast<float>(qz < -MaxZ);
+// Per point, in one pass: v += a; p += v (fixed points stay); z held within its limits with v.z
+// halved there; a point pushed more than MaxShift from rest in the plane put back at that
+// distance with its in-plane velocity halved; then a velocity too small to matter stops and the
+// rest keep 0.98. Every point is independent of the others, so one pass equals running the
+// stages one after another over the whole lattice.
+void Integrate(size_t first, size_t last, float* __restrict ax, float* __restrict ay, float* __restrict az,
+               const float* __restrict invMass, const float* __restrict rx, const float* __restrict ry,
+               float* __restrict px, float* __restrict py, float* __restrict pz, float* __restrict vx,
+               float* __restrict vy, float* __restrict vz) {
+    Groups(first, last, [&]<bool Full>(size_t i, size_t lanes) {
+        const F4 fm = Get<Full>(invMass + i, lanes);
+        F4 wx = (Get<Full>(vx + i, lanes) + Get<Full>(ax + i, lanes)) * fm;
+        F4 wy = (Get<Full>(vy + i, lanes) + Get<Full>(ay + i, lanes)) * fm;
+        F4 wz = (Get<Full>(vz + i, lanes) + Get<Full>(az + i, lanes)) * fm;
+        F4 qx = Get<Full>(px + i, lanes) + wx, qy = Get<Full>(py + i, lanes) + wy, qz = Get<Full>(pz + i, lanes) + wz;
+        const F4 zero = Splat(0.0f);
+        Put<Full>(ax + i, zero, lanes);
+        Put<Full>(ay + i, zero, lanes);
+        Put<Full>(az + i, zero, lanes);
+        const F4 restX = Get<Full>(rx + i, lanes), restY = Get<Full>(ry + i, lanes);
+        const F4 ex = qx - restX, ey = qy - restY;
+        const F4 e2 = ex * ex + ey * ey;
+        const F4 hi = OneWhere(qz > MaxZ), lo = OneWhere(qz < -MaxZ);
         qz = qz * (1.0f - hi - lo) + MaxZ * hi - MaxZ * lo;
         wz = wz * (1.0f - 0.5f * (hi + lo));
-        px[i] = qx;
-        py[i] = qy;
-        pz[i] = qz;
-        vx[i] = wx;
-        vy[i] = wy;
-        vz[i] = wz;
-    }
+        const I4 far = e2 > MaxShiftSq;  // rare: a point pushed past its limit
+        if (Any(far)) {
+            const F4 e = Sqrt(e2);
+            qx = Select(far, restX + MaxShift * ex / e, qx);
+            qy = Select(far, restY + MaxShift * ey / e, qy);
+            wx = Select(far, wx * 0.5f, wx);
+            wy = Select(far, wy * 0.5f, wy);
+        }
+        const I4 moving = ~(wx * wx + wy * wy + wz * wz < RestingSpeedSq);
+        Put<Full>(px + i, qx, lanes);
+        Put<Full>(py + i, qy, lanes);
+        Put<Full>(pz + i, qz, lanes);
+        Put<Full>(vx + i, (F4)((I4)wx & moving) * VelocityKept, lanes);
+        Put<Full>(vy + i, (F4)((I4)wy & moving) * VelocityKept, lanes);
+        Put<Full>(vz + i, (F4)((I4)wz & moving) * VelocityKept, lanes);
+    });
 }
-
-void Integrate(size_t first, size_t last, float* ax, float* ay, float* az, const float* invMass, const float* rx,
-               const float* ry, const Points& p, float* e2) {
-    IntegrateImpl(first, last, ax, ay, az, invMass, rx, ry, p.px, p.py, p.pz, p.vx, p.vy, p.vz, e2);
-}
-
-// x where every bit of `mask` is set, +0 where none is.
-inline float Keep(float x, uint32_t mask) {
-    uint32_t u;
-    std::memcpy(&u, &x, sizeof u);
-    u &= mask;
-    std::memcpy(&x, &u, sizeof u);
-    return x;
-}
-
-void SettleImpl(size_t first, size_t last, float* __restrict vx, float* __restrict vy, float* __restrict vz) {
-    for (size_t i = first; i < last; ++i) {
-        float wx = vx[i], wy = vy[i], wz = vz[i];
-        // A bit mask rather than a 0/1 factor: the compiler keeps this loop branch-free then.
-        uint32_t moving = 0u - static_cast<uint32_t>(!(wx * wx + wy * wy + wz * wz < RestingSpeedSq));
-        vx[i] = Keep(wx, moving) * VelocityKept;
-        vy[i] = Keep(wy, moving) * VelocityKept;
-        vz[i] = Keep(wz, moving) * VelocityKept;
-    }
-}
-
-// Velocities too small to matter stop; the rest keep 0.98 per step.
-void Settle(size_t first, size_t last, const Points& p) { SettleImpl(first, last, p.vx, p.vy, p.vz); }
 
 } // namespace Kernels
 
@@ -182,7 +204,7 @@ SpringGrid::SpringGrid(Vector2 min_, Vector2 max_, float spacing_)
     rows = PointsAcross(max_.y - min_.y, spacing);
     size_t n = static_cast<size_t>(cols) * static_cast<size_t>(rows);
     for (auto* a : {&px, &py, &pz, &qx, &qy, &qz, &vx, &vy, &vz, &ax, &ay, &az, &rx, &ry, &invMass, &anchorK, &hx,
-                    &hy, &hz, &ux, &uy, &uz, &scratch})
+                    &hy, &hz, &ux, &uy, &uz})
         a->assign(n, 0.0f);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
@@ -205,88 +227,100 @@ void SpringGrid::Reset() {
 }
 
 bool SpringGrid::Range(Vector2 c, float radius, int& x0, int& x1, int& y0, int& y1) const {
-    x0 = std::max(ToCell(std::floor((c.x - radius - min.x) / spacing)), 1);
-    x1 = std::min(ToCell(std::ceil((c.x + radius - min.x) / spacing)), cols - 2);
-    y0 = std::max(ToCell(std::floor((c.y - radius - min.y) / spacing)), 1);
-    y1 = std::min(ToCell(std::ceil((c.y + radius - min.y) / spacing)), rows - 2);
+    x0 = std::max(FloorCell((c.x - radius - min.x) / spacing), 1);
+    x1 = std::min(CeilCell((c.x + radius - min.x) / spacing), cols - 2);
+    y0 = std::max(FloorCell((c.y - radius - min.y) / spacing), 1);
+    y1 = std::min(CeilCell((c.y + radius - min.y) / spacing), rows - 2);
     return x1 >= x0 && y1 >= y0;
 }
 
-void SpringGrid::DirectedForce(Vector3 force, Vector2 at, float radius) {
-    const float r2 = radius * radius;
-    const auto one = [&](size_t i) {
-        float dx = px[i] - at.x, dy = py[i] - at.y;
-        float d2 = dx * dx + dy * dy;
-        if (!(d2 < r2)) return;
-        float f = 1.0f / (1.0f + 0.6f * std::sqrt(d2));
-        float m = invMass[i];
-        ax[i] += force.x * f * m;
-        ay[i] += force.y * f * m;
-        az[i] += force.z * f * m;
-    };
+// Four points of a row at a time over the block around c that reaches radius: visit(i, box)
+// for points i..i+3, `box` set in the lanes inside the block. The last group of a row may run
+// past the block, never past the array (the block ends a column before the row does, and the
+// last row is never in it); those lanes must keep their values exactly. Every point of the
+// block is free (inverse mass 1), so the forces need not multiply by it.
+template <class Visit>
+void SpringGrid::ForLanesNear(Vector2 c, float radius, Visit visit) {
     int x0, x1, y0, y1;
-    if (!Range(at, radius, x0, x1, y0, y1)) return;
-    // Four points of a row at a time, each lane the scalar operations; a point out of reach keeps
-    // its old value exactly (selected, not added to), so the sums are the scalar ones.
-    using Core::Lanes::F4;
-    using Core::Lanes::Load;
-    using Core::Lanes::Select;
-    using Core::Lanes::Store;
+    if (!Range(c, radius, x0, x1, y0, y1)) return;
+    using Kernels::I4;
+    const I4 lane{0, 1, 2, 3};
     for (int y = y0; y <= y1; ++y) {
-        int x = x0;
-        for (; x + 3 <= x1; x += 4) {
-            const size_t i = At(Index(x, y));
-            const F4 dx = Load(&px[i]) - at.x, dy = Load(&py[i]) - at.y;
-            const F4 d2 = dx * dx + dy * dy;
-            const Core::Lanes::I4 in = d2 < r2;
-            if (!Core::Lanes::Any(in)) continue;
-            const F4 f = 1.0f / (1.0f + 0.6f * Core::Lanes::Sqrt(d2));
-            const F4 m = Load(&invMass[i]);
-            const F4 oldX = Load(&ax[i]), oldY = Load(&ay[i]), oldZ = Load(&az[i]);
-            Store(&ax[i], Select(in, oldX + force.x * f * m, oldX));
-            Store(&ay[i], Select(in, oldY + force.y * f * m, oldY));
-            Store(&az[i], Select(in, oldZ + force.z * f * m, oldZ));
+        for (int x = x0; x <= x1; x += 4) {
+            const int left = x1 - x;
+            visit(At(Index(x, y)), lane <= I4{left, left, left, left});
         }
-        for (; x <= x1; ++x) one(At(Index(x, y)));
     }
 }
 
+// Each lane does the scalar operations of one point; a lane out of reach keeps its old values
+// exactly (selected, not added to), so the sums are the ones point by point.
+void SpringGrid::DirectedForce(Vector3 force, Vector2 at, float radius) {
+    using namespace Kernels;
+    using Core::Lanes::Load;
+    using Core::Lanes::Store;
+    const float r2 = radius * radius;
+    ForLanesNear(at, radius, [&](size_t i, I4 box) {
+        const F4 dx = Load(&px[i]) - at.x, dy = Load(&py[i]) - at.y;
+        const F4 d2 = dx * dx + dy * dy;
+        const I4 in = (d2 < r2) & box;
+        if (!Any(in)) return;
+        const F4 f = 1.0f / (1.0f + 0.6f * Sqrt(d2));
+        const F4 oldX = Load(&ax[i]), oldY = Load(&ay[i]), oldZ = Load(&az[i]);
+        Store(&ax[i], Select(in, oldX + force.x * f, oldX));
+        Store(&ay[i], Select(in, oldY + force.y * f, oldY));
+        Store(&az[i], Select(in, oldZ + force.z * f, oldZ));
+    });
+}
+
 void SpringGrid::ExplosiveForce(float force, Vector2 at, float radius, float z) {
+    using namespace Kernels;
+    using Core::Lanes::Load;
+    using Core::Lanes::Store;
     const float r2 = radius * radius;
     const float band = ExplosionTaper * radius;
-    ForPointsNear(at, radius, [&](size_t i) {
-        float ox = px[i] - at.x, oy = py[i] - at.y, oz = pz[i] - z;
-        float d2 = ox * ox + oy * oy + oz * oz;
-        if (!(d2 < r2)) return;
+    ForLanesNear(at, radius, [&](size_t i, I4 box) {
+        const F4 ox = Load(&px[i]) - at.x, oy = Load(&py[i]) - at.y, oz = Load(&pz[i]) - z;
+        const F4 d2 = ox * ox + oy * oy + oz * oz;
+        const I4 in = (d2 < r2) & box;
+        if (!Any(in)) return;
         // Smoothstep from the radius inwards: full strength inside the band, nothing at the edge.
-        float t = std::min(1.0f, (radius - std::sqrt(d2)) / band);
-        float fade = t * t * (3 - 2 * t);
-        float k = force * 0.08f / (1.0f + 0.15f * d2) * fade;
-        float m = invMass[i];
-        ax[i] += ox * k * m;
-        ay[i] += oy * k * m;
-        az[i] += oz * k * m;
-        float keep = 1 - 0.3f * fade;
-        vx[i] *= keep;
-        vy[i] *= keep;
-        vz[i] *= keep;
+        F4 t = (radius - Sqrt(d2)) / band;
+        t = Select(t < 1.0f, t, Splat(1.0f));  // std::min(1.0f, t)
+        const F4 fade = t * t * (3.0f - 2.0f * t);
+        const F4 k = force * 0.08f / (1.0f + 0.15f * d2) * fade;
+        const F4 oldX = Load(&ax[i]), oldY = Load(&ay[i]), oldZ = Load(&az[i]);
+        Store(&ax[i], Select(in, oldX + ox * k, oldX));
+        Store(&ay[i], Select(in, oldY + oy * k, oldY));
+        Store(&az[i], Select(in, oldZ + oz * k, oldZ));
+        const F4 keep = 1.0f - 0.3f * fade;
+        const F4 wx = Load(&vx[i]), wy = Load(&vy[i]), wz = Load(&vz[i]);
+        Store(&vx[i], Select(in, wx * keep, wx));
+        Store(&vy[i], Select(in, wy * keep, wy));
+        Store(&vz[i], Select(in, wz * keep, wz));
     });
 }
 
 void SpringGrid::ImplosiveForce(float force, Vector2 at, float radius) {
+    using namespace Kernels;
+    using Core::Lanes::Load;
+    using Core::Lanes::Store;
     const float r2 = radius * radius;
-    ForPointsNear(at, radius, [&](size_t i) {
-        float gx = at.x - px[i], gy = at.y - py[i];
-        float d2 = gx * gx + gy * gy;
-        if (!(d2 < r2)) return;
-        float m = invMass[i];
-        float k = force * 0.02f / (1.0f + 0.05f * d2) * m;
-        ax[i] += gx * k;
-        ay[i] += gy * k;
-        az[i] += force * 0.06f * (1.0f - std::sqrt(d2) / radius) * m;
-        vx[i] *= 0.8f;
-        vy[i] *= 0.8f;
-        vz[i] *= 0.8f;
+    ForLanesNear(at, radius, [&](size_t i, I4 box) {
+        const F4 gx = at.x - Load(&px[i]), gy = at.y - Load(&py[i]);
+        const F4 d2 = gx * gx + gy * gy;
+        const I4 in = (d2 < r2) & box;
+        if (!Any(in)) return;
+        const F4 k = force * 0.02f / (1.0f + 0.05f * d2);
+        const F4 lift = force * 0.06f * (1.0f - Sqrt(d2) / radius);
+        const F4 oldX = Load(&ax[i]), oldY = Load(&ay[i]), oldZ = Load(&az[i]);
+        Store(&ax[i], Select(in, oldX + gx * k, oldX));
+        Store(&ay[i], Select(in, oldY + gy * k, oldY));
+        Store(&az[i], Select(in, oldZ + lift, oldZ));
+        const F4 wx = Load(&vx[i]), wy = Load(&vy[i]), wz = Load(&vz[i]);
+        Store(&vx[i], Select(in, wx * 0.8f, wx));
+        Store(&vy[i], Select(in, wy * 0.8f, wy));
+        Store(&vz[i], Select(in, wz * 0.8f, wz));
     });
 }
 
@@ -319,8 +353,8 @@ void SpringGrid::Step() {
     const size_t n = static_cast<size_t>(PointCount());
     const size_t c = static_cast<size_t>(cols);
     const Kernels::Points pts{px.data(), py.data(), pz.data(), vx.data(), vy.data(), vz.data()};
-    Kernels::SpringForces(pts, 1, n - 1, spacing, hx.data(), hy.data(), hz.data(), scratch.data());
-    Kernels::SpringForces(pts, c, n - c, spacing, ux.data(), uy.data(), uz.data(), scratch.data());
+    Kernels::SpringForces(pts, 1, n - 1, spacing, hx.data(), hy.data(), hz.data());
+    Kernels::SpringForces(pts, c, n - c, spacing, ux.data(), uy.data(), uz.data());
 
     // Interior points are exactly the free ones. One run from the first interior point to the
     // last also passes the border points at the row ends; their sums are discarded.
@@ -330,18 +364,8 @@ void SpringGrid::Step() {
     for (size_t r = 1; r + 1 < static_cast<size_t>(rows); ++r) {
         for (size_t i : {r * c, r * c + c - 1}) ax[i] = ay[i] = az[i] = 0.0f;
     }
-    Kernels::Integrate(first, last, ax.data(), ay.data(), az.data(), invMass.data(), rx.data(), ry.data(), pts,
-                       scratch.data());
-    for (size_t i = first; i < last; ++i) {
-        if (!(scratch[i] > MaxShiftSq)) continue;  // rare: a point pushed past its limit
-        float e = std::sqrt(scratch[i]);
-        float ex = px[i] - rx[i], ey = py[i] - ry[i];
-        px[i] = rx[i] + MaxShift * ex / e;
-        py[i] = ry[i] + MaxShift * ey / e;
-        vx[i] *= 0.5f;
-        vy[i] *= 0.5f;
-    }
-    Kernels::Settle(first, last, pts);
+    Kernels::Integrate(first, last, ax.data(), ay.data(), az.data(), invMass.data(), rx.data(), ry.data(), px.data(),
+                       py.data(), pz.data(), vx.data(), vy.data(), vz.data());
 }
 
 } // namespace Orvex::Game

@@ -81,20 +81,18 @@ public:
 
 private:
     bool Range(Core::Vector2 c, float radius, int& x0, int& x1, int& y0, int& y1) const;
-    // Calls visit(i) for every movable point in the box around c that reaches radius.
+    // Calls visit(i, box) for each group of four points i..i+3 over the block around c that
+    // reaches radius, `box` set in the lanes of movable points inside the block.
     template <class Visit>
-    void ForPointsNear(Core::Vector2 c, float radius, Visit visit) {
-        int x0, x1, y0, y1;
-        if (!Range(c, radius, x0, x1, y0, y1)) return;
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) visit(At(Index(x, y)));
-    }
+    void ForLanesNear(Core::Vector2 c, float radius, Visit visit);
     void Step();
     /// Perspective for z: raised points move away from the camera centre, lowered ones towards it.
     static Core::Vector2 Project(Core::Vector3 p, Core::Vector2 camCenter) {
         float q = 1 + 0.02f * p.z;
         return {camCenter.x + (p.x - camCenter.x) * q, camCenter.y + (p.y - camCenter.y) * q};
     }
+    // Where Draw puts points first..first + n - 1, projected, into out[0..n).
+    void ProjectRun(int first, int n, Core::Vector2 camCenter, float displacementScale, Core::Vector2* out) const;
     static size_t At(int i) { return static_cast<size_t>(i); }
 
     int cols;
@@ -110,7 +108,7 @@ private:
     std::vector<float> invMass;     // 0 fixed, 1 free
     std::vector<float> anchorK;
     // Scratch of the step: the force of the spring from each point to its right and upper neighbour.
-    std::vector<float> hx, hy, hz, ux, uy, uz, scratch;
+    std::vector<float> hx, hy, hz, ux, uy, uz;
     float accum = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/Lanes.h"
 #include "game/SpringGrid.h"
 #include "render/LineBatch.h"
 
@@ -18,6 +19,30 @@ int ToLine(float v) {
 }
 
 } // namespace
+
+static_assert(sizeof(Core::Vector2) == 8, "ProjectRun stores two points as four floats");
+
+// Points first..first + n - 1 where Draw puts them, four at a time: each lane the operations of
+// DrawnPosition and Project for one point, so the result is theirs exactly.
+void SpringGrid::ProjectRun(int first, int n, Core::Vector2 camCenter, float displacementScale,
+                            Core::Vector2* out) const {
+    using Core::Lanes::F4;
+    using Core::Lanes::Load;
+    const float t = accum / StepLength, s = displacementScale;
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const size_t i = At(first + k);
+        const F4 ox = Load(&qx[i]), oy = Load(&qy[i]), oz = Load(&qz[i]);
+        const F4 x = ox + (Load(&px[i]) - ox) * t, y = oy + (Load(&py[i]) - oy) * t, z = oz + (Load(&pz[i]) - oz) * t;
+        const F4 restX = Load(&rx[i]), restY = Load(&ry[i]);
+        const F4 dx = restX + (x - restX) * s, dy = restY + (y - restY) * s, dz = z * s;
+        const F4 q = 1.0f + 0.02f * dz;
+        const F4 sx = camCenter.x + (dx - camCenter.x) * q, sy = camCenter.y + (dy - camCenter.y) * q;
+        Core::Lanes::Store(&out[k], __builtin_shufflevector(sx, sy, 0, 4, 1, 5));
+        Core::Lanes::Store(&out[k + 2], __builtin_shufflevector(sx, sy, 2, 6, 3, 7));
+    }
+    for (; k < n; ++k) out[k] = Project(DrawnPosition(first + k, displacementScale), camCenter);
+}
 
 void SpringGrid::Draw(Render::LineBatch& batch, Core::Rect view, Core::Vector2 camCenter, Core::Color color,
                       Core::Color majorColor, float width, float displacementScale) const {
@@ -41,8 +66,7 @@ void SpringGrid::Draw(Render::LineBatch& batch, Core::Rect view, Core::Vector2 c
         Core::Vector2* below = rowBuf[0];
         Core::Vector2* row = rowBuf[1];
         for (int r = r0; r <= r1; ++r) {
-            const int first = Index(b0, r);
-            for (int k = 0; k < n; ++k) row[k] = Project(DrawnPosition(first + k, displacementScale), camCenter);
+            ProjectRun(Index(b0, r), n, camCenter, displacementScale, row);
             const bool majorRow = r % 4 == 0;
             batch.Strip({row, static_cast<size_t>(n)}, majorRow ? majorColor : color, majorRow ? majorWidth : width,
                         false);

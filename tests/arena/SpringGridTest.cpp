@@ -336,6 +336,25 @@ struct PlainGrid {
             vel[i] = vel[i] * (1 - 0.3f * fade);
         }
     }
+    void Direct(Vector3 force, Vector2 at, float radius) {
+        for (size_t i = 0; i < pos.size(); ++i) {
+            if (invMass[i] == 0 || !InBlock(i, at, radius)) continue;
+            float dx = pos[i].x - at.x, dy = pos[i].y - at.y, d2 = dx * dx + dy * dy;
+            if (!(d2 < radius * radius)) continue;
+            acc[i] = acc[i] + force * (1.0f / (1.0f + 0.6f * std::sqrt(d2))) * invMass[i];
+        }
+    }
+    void Implode(float force, Vector2 at, float radius) {
+        for (size_t i = 0; i < pos.size(); ++i) {
+            if (invMass[i] == 0 || !InBlock(i, at, radius)) continue;
+            float gx = at.x - pos[i].x, gy = at.y - pos[i].y, d2 = gx * gx + gy * gy;
+            if (!(d2 < radius * radius)) continue;
+            float k = force * 0.02f / (1.0f + 0.05f * d2) * invMass[i];
+            const float lift = force * 0.06f * (1.0f - std::sqrt(d2) / radius) * invMass[i];
+            acc[i] = acc[i] + Vector3{gx * k, gy * k, lift};
+            vel[i] = vel[i] * 0.8f;
+        }
+    }
     void Spring(size_t a, size_t b) {
         Vector3 d = pos[a] - pos[b];
         float len = d.Magnitude();
@@ -396,6 +415,46 @@ TEST(SpringGrid, BatchedStepEqualsThePlainPointByPointWalk) {
         }
         g.Update(SpringGrid::StepLength);
         plain.Step();
+    }
+    int differing = 0;
+    for (int i = 0; i < g.PointCount(); ++i) {
+        differing += !(g.Position(i) == plain.pos[static_cast<size_t>(i)]) ||
+                     !(g.Velocity(i) == plain.vel[static_cast<size_t>(i)]);
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(MovedPoints(g), 1000);
+}
+
+// Every kind of force, four points at a time, against the plain walk: at the lattice's edges and
+// corners (where a group of four runs past the block), with radii small and large, after a long
+// pull has drawn points from beyond each block to within its radius.
+TEST(SpringGrid, EveryForceEqualsThePlainPointByPointWalk) {
+    SpringGrid g = ArenaGrid();
+    PlainGrid plain(g);
+    const Vector2 spots[] = {{0, 0},     {44.5f, 0},   {-44.9f, 33.5f}, {43.7f, -33.9f}, {-42.6f, -1.2f},
+                             {12.3f, 33.1f}, {7.7f, -7.1f}, {45.2f, 34.3f}, {-45.5f, 2}};
+    const float radii[] = {0.4f, 2, 2.9f, 5.3f, 16};
+    int f = 0;
+    for (const Vector2 at : spots) {
+        for (int k = 0; k < 30; ++k) {
+            g.ImplosiveForce(40, at, 9);
+            plain.Implode(40, at, 9);
+            g.Update(SpringGrid::StepLength);
+            plain.Step();
+        }
+        for (const float radius : radii) {
+            ++f;
+            const Vector3 push{0.9f * static_cast<float>(f % 5) - 2, 1.1f - 0.3f * static_cast<float>(f % 7),
+                               f % 3 == 0 ? 0.0f : 0.5f};
+            g.DirectedForce(push, at, radius);
+            plain.Direct(push, at, radius);
+            g.ImplosiveForce(2.2f + static_cast<float>(f % 4), at + Vector2{1.3f, -0.7f}, radius);
+            plain.Implode(2.2f + static_cast<float>(f % 4), at + Vector2{1.3f, -0.7f}, radius);
+            g.ExplosiveForce(f % 2 ? 40.0f : -25.0f, at - Vector2{0.8f, 0.4f}, radius, f % 3 == 1 ? -4.0f : 0.0f);
+            plain.Explode(f % 2 ? 40.0f : -25.0f, at - Vector2{0.8f, 0.4f}, radius, f % 3 == 1 ? -4.0f : 0.0f);
+            g.Update(SpringGrid::StepLength);
+            plain.Step();
+        }
     }
     int differing = 0;
     for (int i = 0; i < g.PointCount(); ++i) {
