@@ -115,7 +115,7 @@ class Mover {
 public:
     Mover(float dt_, Core::Rect bounds)
         : dt(dt_), xMin(bounds.XMin()), xMax(bounds.XMax()), yMin(bounds.YMin()), yMax(bounds.YMax()),
-          dragPower(dt_ * 60.0f), lastK(Core::Pow(1.0f, dragPower)) {}
+          dragPower(dt_ * 60.0f) {}
 
     /// One spark whose new velocity is `v`: drag, move, bounce.
     void Move(Particles::P& p, Vector2 v) {
@@ -150,15 +150,24 @@ public:
 
 private:
     float dt, xMin, xMax, yMin, yMax, dragPower;
-    // Sparks come in bursts sharing one drag, so the last power is nearly always reusable.
-    float lastDrag = 1.0f, lastK;
+    // A pool holds sparks of a few drags, mixed; their powers are kept, one per drag (told
+    // apart by their bits), so each is worked out about once a step.
+    static constexpr int Kept = 4;
+    uint32_t drags[Kept] = {};
+    float powers[Kept] = {};
+    int kept = 0, next = 0;
 
     float DragFor(float drag) {
-        if (drag != lastDrag) {
-            lastDrag = drag;
-            lastK = Core::Pow(lastDrag, dragPower);
-        }
-        return lastK;
+        uint32_t bits;
+        std::memcpy(&bits, &drag, sizeof bits);
+        for (int i = 0; i < kept; ++i)
+            if (drags[i] == bits) return powers[i];
+        const float k = Core::Pow(drag, dragPower);
+        drags[next] = bits;
+        powers[next] = k;
+        next = (next + 1) % Kept;
+        if (kept < Kept) ++kept;
+        return k;
     }
 
 };
