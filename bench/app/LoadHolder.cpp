@@ -1,6 +1,7 @@
 #include "LoadHolder.h"
 
 #include <algorithm>
+#include <array>
 
 namespace Orvex::Bench {
 
@@ -58,9 +59,9 @@ void LoadHolder::KeepClear(Game::World& w) {
 
 void LoadHolder::TopUpEnemies(Game::World& w) {
     // Counted with the queue: enemies spawned last frame join only after this frame's enemy step.
-    int count[Game::EnemyKindCount] = {};
+    std::array<int, Game::EnemyKindCount> count = w.CountEach();
     int living = 0;
-    for (int k = 0; k < Game::EnemyKindCount; ++k) living += count[k] = w.CountOf(static_cast<EnemyKind>(k));
+    for (int c : count) living += c;
     for (Game::Enemy* e : w.Enemies)
         if (!e->Dead && e->Kind == EnemyKind::BlackHole) e->Active = true;
     auto add = [&](EnemyKind k) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
+#include <span>
 
 #include "core/Vector.h"
 #include "game/EnemyKind.h"
@@ -39,5 +41,12 @@ public:
     /// Hit points at spawn (18 for a black hole); 1 for a value outside the ten kinds.
     static int HpFor(EnemyKind k);
 };
+
+/// Starts loading the enemy a few places after `i` in `list` into the cache, if there is one. Enemy
+/// objects lie scattered in memory, so walks that do some work per enemy fetch the next ones meanwhile.
+inline void FetchAhead(std::span<Enemy* const> list, size_t i) {
+    constexpr size_t Ahead = 4;
+    if (i + Ahead < list.size()) __builtin_prefetch(list[i + Ahead]);
+}
 
 } // namespace Orvex::Game

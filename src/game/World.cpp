@@ -35,7 +35,12 @@ World::World(uint32_t seed, Game::SpringGrid* grid, Game::Particles* particles)
     hitX.reserve(512);
     hitY.reserve(512);
     hitReachSq.reserve(512);
+    shipReachSq.reserve(512);
     snakeBoxes.reserve(512);
+    bulletX.reserve(256);
+    bulletY.reserve(256);
+    pulls.reserve(512);
+    prey.Reserve(512);
 }
 
 void World::StartGame(bool demo) {
@@ -146,7 +151,10 @@ Enemy* World::NewEnemy() {
         hitX.reserve(cap);
         hitY.reserve(cap);
         hitReachSq.reserve(cap);
+        shipReachSq.reserve(cap);
         snakeBoxes.reserve(cap);
+        pulls.reserve(cap);
+        prey.Reserve(cap);
     }
     return owned.back().get();
 }
@@ -183,6 +191,18 @@ int World::CountOf(EnemyKind kind) const {
         if (e->Kind == kind && !e->Dead) ++n;
     for (const Enemy* e : spawnQueue)
         if (e->Kind == kind) ++n;
+    return n;
+}
+
+std::array<int, EnemyKindCount> World::CountEach() const {
+    std::array<int, EnemyKindCount> n{};
+    auto add = [&n](EnemyKind k) {
+        const auto i = static_cast<size_t>(k);
+        if (i < n.size()) ++n[i];
+    };
+    for (const Enemy* e : Enemies)
+        if (!e->Dead) add(e->Kind);
+    for (const Enemy* e : spawnQueue) add(e->Kind);
     return n;
 }
 

@@ -9,6 +9,7 @@
 // so no list changes length while it is walked. Update allocates nothing once the
 // enemy pool and the lists have grown to the largest load seen.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -66,6 +67,8 @@ public:
     Enemy& Spawn(EnemyKind kind, Core::Vector2 pos, float spawnTime);
     /// Living enemies of a kind in play plus every queued one of that kind.
     int CountOf(EnemyKind kind) const;
+    /// CountOf of every kind, indexed by EnemyKind, from one walk of the lists.
+    std::array<int, EnemyKindCount> CountEach() const;
     /// Entries of Enemies (dead ones included) plus queued enemies.
     int EnemyCount() const;
     /// `p` moved per axis to lie at least `margin` inside the arena.
@@ -129,6 +132,8 @@ private:
 
     // Enemies (WorldEnemies.cpp).
     void UpdateEnemies(float dt);
+    void UpdateEnemy(Enemy& e, float dt);
+    void TrackPrey(size_t i);
     void UpdateChaser(Enemy& e, float dt, float accel, float maxSpeed);
     void UpdateChaser(Enemy& e, float dt, const EnemyInfo& kind);
     void UpdateGrunt(Enemy& e, float dt);
@@ -166,19 +171,39 @@ private:
     std::vector<float> sepX, sepY, sepRadius;
     Separator separator;
     // Scratch of the bullet pass: enemy positions and squared hit reach (-1 for enemies that
-    // cannot be hit), indices of the snakes and the boxes around their bodies.
+    // cannot be hit), the same for touching the ship, indices of the snakes and the boxes
+    // around their bodies.
     struct SnakeBox {
         size_t index;
         float xMin, xMax, yMin, yMax;
     };
-    std::vector<float> hitX, hitY, hitReachSq;
+    std::vector<float> hitX, hitY, hitReachSq, shipReachSq;
     std::vector<SnakeBox> snakeBoxes;
+    // Scratch of the enemy step: what every enemy of a kind shares (factors of the step's length,
+    // the hunters' target), the bullets' positions for the weavers' sweeps, the awake holes' pulls, and what the holes
+    // may swallow (by index in Enemies: position, half radius, -1 when it can be swallowed).
+    struct EnemyStep {
+        float ChaserDamping = 1, HoleDamping = 1, RepulsarRate = 0, MayflyRate = 0;
+        Core::Vector2 Target; ///< what the hunters steer for
+    };
+    struct Prey {
+        std::vector<float> X, Y, Half;
+        std::vector<int32_t> Edible;
+        size_t Known = 0; ///< entries 0 .. Known-1 are up to date
+        void Resize(size_t n) { X.resize(n), Y.resize(n), Half.resize(n), Edible.resize(n), Known = 0; }
+        void Reserve(size_t n) { X.reserve(n), Y.reserve(n), Half.reserve(n), Edible.reserve(n); }
+    };
+    EnemyStep step;
+    std::vector<float> bulletX, bulletY;
+    std::vector<GravityField::Pull> pulls;
+    Prey prey;
     // The hittable enemies by cell, when there are enough for cells to beat one sweep.
     CellGrid hitGrid;
     bool hitGridUsed = false;
     size_t FirstHeadHit(Core::Vector2 bp) const;
     size_t FirstHeadHitNear(Core::Vector2 bp) const;
     size_t FirstBodyHit(Core::Vector2 bp, size_t before) const;
+    bool TouchesShip() const;
 };
 
 } // namespace Orvex::Game

@@ -35,18 +35,36 @@ constexpr Color White{1, 1, 1, 1};
 void World::Collide() {
     // Enemy positions and radii do not change during the bullet pass, and an enemy only stops
     // being hittable when a bullet kills it, so a snapshot answers "which enemy is first" exactly.
-    hitX.clear();
-    hitY.clear();
-    hitReachSq.clear();
+    // The same walk finds the box around the hittable enemies for the cells below.
+    const size_t count = Enemies.size();
+    hitX.resize(count);
+    hitY.resize(count);
+    hitReachSq.resize(count);
+    shipReachSq.resize(count);
     snakeBoxes.clear();
-    for (size_t k = 0; k < Enemies.size(); ++k) {
+    float reach = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int live = 0;
+    for (size_t k = 0; k < count; ++k) {
         const Enemy& e = *Enemies[k];
-        const bool live = !e.Dead && e.SpawnLeft <= 0;
+        const bool hittable = !e.Dead && e.SpawnLeft <= 0;
+        const bool touches = !e.Dead && !(e.SpawnLeft > 0);
         const float r = e.Radius + BulletReach;
-        hitX.push_back(e.Pos.x);
-        hitY.push_back(e.Pos.y);
-        hitReachSq.push_back(live ? r * r : -1.0f);
-        if (!live || e.Kind != EnemyKind::Snake || !e.Tail) continue;
+        const float s = e.Radius * 0.8f + ShipReach;
+        const float reachSq = hittable ? r * r : -1.0f;
+        hitX[k] = e.Pos.x;
+        hitY[k] = e.Pos.y;
+        hitReachSq[k] = reachSq;
+        shipReachSq[k] = touches ? s * s : -1.0f;
+        if (reachSq >= 0 && std::isfinite(e.Pos.x) && std::isfinite(e.Pos.y)) {
+            reach = std::max(reach, reachSq);
+            x0 = live ? std::min(x0, e.Pos.x) : e.Pos.x;
+            x1 = live ? std::max(x1, e.Pos.x) : e.Pos.x;
+            y0 = live ? std::min(y0, e.Pos.y) : e.Pos.y;
+            y1 = live ? std::max(y1, e.Pos.y) : e.Pos.y;
+            ++live;
+        }
+        // Snakes that can touch the ship have a box too; only the hittable ones stop bullets.
+        if (!touches || e.Kind != EnemyKind::Snake || !e.Tail) continue;
         SnakeBox box{k, e.Tail->front().x, e.Tail->front().x, e.Tail->front().y, e.Tail->front().y};
         for (Vector2 p : *e.Tail) {
             box.xMin = std::min(box.xMin, p.x);
@@ -59,17 +77,6 @@ void World::Collide() {
 
     // With many enemies spread out, each bullet looks only in the cells around it: cells wider
     // than the farthest reach hold every enemy it can hit in the nine around it.
-    float reach = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    int live = 0;
-    for (size_t k = 0; k < hitX.size(); ++k) {
-        if (!(hitReachSq[k] >= 0) || !std::isfinite(hitX[k]) || !std::isfinite(hitY[k])) continue;
-        reach = std::max(reach, hitReachSq[k]);
-        x0 = live ? std::min(x0, hitX[k]) : hitX[k];
-        x1 = live ? std::max(x1, hitX[k]) : hitX[k];
-        y0 = live ? std::min(y0, hitY[k]) : hitY[k];
-        y1 = live ? std::max(y1, hitY[k]) : hitY[k];
-        ++live;
-    }
     const float cell = std::sqrt(reach) * 1.01f + 0.001f;
     hitGrid.Reserve(hitX.capacity()); // grows when the lists above do, never in steady play
     hitGridUsed = live >= 128 && cell < 1e6f && (x1 - x0) * (y1 - y0) >= 64 * cell * cell;
@@ -105,29 +112,43 @@ void World::Collide() {
             continue;
         }
         HitEnemy(e, bv);
-        if (e.Dead) hitReachSq[head] = -1.0f;
+        if (e.Dead) hitReachSq[head] = shipReachSq[head] = -1.0f;
         Bullets.erase(Bullets.begin() + static_cast<std::ptrdiff_t>(i));
     }
 
-    // Enemies against the ship; bullets went first, so a kill on this step saves the ship.
+    // Enemies against the ship; bullets went first, so a kill on this step saves the ship. Any
+    // touch ends the ship alike, so the order of the tests does not matter.
     if (!PlayerAlive || Freeze) return;
-    for (const Enemy* ep : Enemies) {
-        const Enemy& e = *ep;
-        if (e.Dead || e.SpawnLeft > 0) continue;
-        const float r = e.Radius * 0.8f + ShipReach;
-        if ((e.Pos - PlayerPos).SqrMagnitude() < r * r) {
-            KillPlayer();
-            return;
+    if (TouchesShip()) KillPlayer();
+}
+
+bool World::TouchesShip() const {
+    constexpr size_t Block = 8;
+    const size_t n = hitX.size();
+    const float* x = hitX.data();
+    const float* y = hitY.data();
+    const float* reach = shipReachSq.data();
+    const Vector2 ship = PlayerPos;
+    size_t k = 0;
+    for (; k + Block <= n; k += Block) {
+        Lanes::I4 any{};
+        for (size_t j = k; j < k + Block; j += 4) {
+            const Lanes::F4 dx = Lanes::Load(x + j) - ship.x, dy = Lanes::Load(y + j) - ship.y;
+            any |= dx * dx + dy * dy < Lanes::Load(reach + j);
         }
-        if (e.Kind == EnemyKind::Snake && e.Tail) {
-            for (Vector2 p : *e.Tail) {
-                if ((p - PlayerPos).SqrMagnitude() < ShipBodyReachSq) {
-                    KillPlayer();
-                    return;
-                }
-            }
-        }
+        if (Lanes::Any(any)) return true;
     }
+    for (; k < n; ++k) {
+        const float dx = x[k] - ship.x, dy = y[k] - ship.y;
+        if (dx * dx + dy * dy < reach[k]) return true;
+    }
+    for (const SnakeBox& box : snakeBoxes) {
+        const Enemy& e = *Enemies[box.index];
+        if (e.Dead) continue;
+        for (Vector2 p : *e.Tail)
+            if ((p - ship).SqrMagnitude() < ShipBodyReachSq) return true;
+    }
+    return false;
 }
 
 size_t World::FirstHeadHit(Vector2 bp) const {

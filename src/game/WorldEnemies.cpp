@@ -1,6 +1,7 @@
 // Enemy behaviours, separation and the black holes' gravity field.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/MathX.h"
 #include "core/Noise.h"
@@ -25,40 +26,96 @@ constexpr float DodgeAccel = 160;     // a weaver's swerve from bullets, units/s
 constexpr float DodgeTopSpeed = 17;   // a swerving weaver may exceed its chasing speed up to this
 
 float ClampedRate(float rate, float dt) { return std::clamp(1.0f - Core::Exp(-rate * dt), 0.0f, 1.0f); }
+
+// A bullet's part in a weaver's swerve: sideways from bullets closing in within 7 units.
+void AddDodge(Vector2 pos, const World::Bullet& b, Vector2& dodge) {
+    const Vector2 rel = pos - b.Pos;
+    if (rel.SqrMagnitude() > 49) return;
+    if (Vector2::Dot(b.Vel, rel) <= 0) return;
+    const Vector2 side = Vector2{-b.Vel.y, b.Vel.x}.Normalized();
+    const float s = Vector2::Dot(rel, side) < 0 ? -1.0f : 1.0f;
+    dodge = dodge + side * s * (1.0f - rel.Magnitude() / 7.0f);
+}
 } // namespace
 
 void World::UpdateEnemies(float dt) {
+    // The factors depend on the step alone, so each is worked out once rather than per enemy.
+    step.ChaserDamping = Core::Pow(0.985f, dt * 60.0f);
+    step.HoleDamping = Core::Pow(0.97f, dt * 60.0f);
+    step.RepulsarRate = ClampedRate(3, dt);
+    step.MayflyRate = ClampedRate(5, dt);
+    step.Target = Target(); // the ship neither moves nor falls during the enemy step
+    // Bullets stand still during the enemy step; the weavers sweep their positions.
+    bulletX.clear();
+    bulletY.clear();
+    for (const Bullet& b : Bullets) {
+        bulletX.push_back(b.Pos.x);
+        bulletY.push_back(b.Pos.y);
+    }
+    // The holes' pulls, flattened; a hole changes them only in its own update, after which they
+    // are taken again.
+    auto takePulls = [this] {
+        pulls.clear();
+        for (const Enemy* h : blackHoles)
+            if (GravityField::Pulls(*h)) pulls.push_back(GravityField::PullOf(*h));
+    };
+    takePulls();
+    // Awake holes swallow: they sweep a copy of what they test, kept up to date as the walk goes
+    // and completed by the first of them with the enemies still to move.
+    const bool swallowing = !pulls.empty();
+    if (swallowing) prey.Resize(Enemies.size());
     // Spawns during this walk are queued, so the length cannot change under it.
     for (size_t i = 0; i < Enemies.size(); ++i) {
+        FetchAhead(Enemies, i);
         Enemy& e = *Enemies[i];
-        if (e.Dead) continue;
-        e.Age += dt;
-        if (e.HitFlash > 0) e.HitFlash -= dt;
-        if (Freeze) {
-            e.SpawnLeft = 0;
-            continue;
-        }
-        if (e.SpawnLeft > 0) {
-            e.SpawnLeft -= dt;
-            if (e.Kind == EnemyKind::Snake && e.Tail) e.Tail->fill(e.Pos);
-            continue;
-        }
-        switch (e.Kind) {
-            case EnemyKind::Wanderer: UpdateWanderer(e, dt); break;
-            case EnemyKind::Grunt: UpdateGrunt(e, dt); break;
-            case EnemyKind::Weaver: UpdateWeaver(e, dt); break;
-            case EnemyKind::Square: UpdateSquare(e, dt); break;
-            case EnemyKind::MiniSquare: UpdateMini(e, dt); break;
-            case EnemyKind::Snake: UpdateSnake(e, dt); break;
-            case EnemyKind::BlackHole: UpdateBlackHole(e, dt); break;
-            case EnemyKind::Repulsar: UpdateRepulsar(e, dt); break;
-            case EnemyKind::Mayfly: UpdateMayfly(e, dt); break;
-            case EnemyKind::Proto: UpdateChaser(e, dt, KindInfo(EnemyKind::Proto)); break;
-        }
-        if (e.Kind != EnemyKind::BlackHole) e.Vel = e.Vel + GravityAt(e.Pos) * dt * 0.6f;
-        e.Pos = e.Pos + e.Vel * dt;
-        BounceOffWalls(e);
+        UpdateEnemy(e, dt);
+        if (e.Kind == EnemyKind::BlackHole) takePulls();
+        if (swallowing) TrackPrey(i);
     }
+}
+
+void World::UpdateEnemy(Enemy& e, float dt) {
+    if (e.Dead) return;
+    e.Age += dt;
+    if (e.HitFlash > 0) e.HitFlash -= dt;
+    if (Freeze) {
+        e.SpawnLeft = 0;
+        return;
+    }
+    if (e.SpawnLeft > 0) {
+        e.SpawnLeft -= dt;
+        if (e.Kind == EnemyKind::Snake && e.Tail) e.Tail->fill(e.Pos);
+        return;
+    }
+    switch (e.Kind) {
+        case EnemyKind::Wanderer: UpdateWanderer(e, dt); break;
+        case EnemyKind::Grunt: UpdateGrunt(e, dt); break;
+        case EnemyKind::Weaver: UpdateWeaver(e, dt); break;
+        case EnemyKind::Square: UpdateSquare(e, dt); break;
+        case EnemyKind::MiniSquare: UpdateMini(e, dt); break;
+        case EnemyKind::Snake: UpdateSnake(e, dt); break;
+        case EnemyKind::BlackHole: UpdateBlackHole(e, dt); break;
+        case EnemyKind::Repulsar: UpdateRepulsar(e, dt); break;
+        case EnemyKind::Mayfly: UpdateMayfly(e, dt); break;
+        case EnemyKind::Proto: UpdateChaser(e, dt, KindInfo(EnemyKind::Proto)); break;
+    }
+    if (e.Kind != EnemyKind::BlackHole) {
+        Vector2 g{0, 0};
+        for (const GravityField::Pull& h : pulls) GravityField::AddPull(h, e.Pos, g);
+        e.Vel = e.Vel + g * dt * 0.6f;
+    }
+    e.Pos = e.Pos + e.Vel * dt;
+    BounceOffWalls(e);
+}
+
+void World::TrackPrey(size_t i) {
+    const Enemy& e = *Enemies[i];
+    const bool edible = !e.Dead && !(e.SpawnLeft > 0) && e.Kind != EnemyKind::BlackHole;
+    prey.X[i] = e.Pos.x;
+    prey.Y[i] = e.Pos.y;
+    prey.Half[i] = e.Radius * 0.5f;
+    prey.Edible[i] = edible ? -1 : 0;
+    prey.Known = std::max(prey.Known, i + 1);
 }
 
 void World::UpdateChaser(Enemy& e, float dt, const EnemyInfo& kind) {
@@ -66,10 +123,10 @@ void World::UpdateChaser(Enemy& e, float dt, const EnemyInfo& kind) {
 }
 
 void World::UpdateChaser(Enemy& e, float dt, float accel, float maxSpeed) {
-    e.Vel = e.Vel + (Target() - e.Pos).Normalized() * accel * dt;
+    e.Vel = e.Vel + (step.Target - e.Pos).Normalized() * accel * dt;
     if (e.Vel.SqrMagnitude() > maxSpeed * maxSpeed) e.Vel = e.Vel.Normalized() * maxSpeed;
     // Damping after the limit: a chaser settles just below its top speed.
-    e.Vel = e.Vel * Core::Pow(0.985f, dt * 60.0f);
+    e.Vel = e.Vel * step.ChaserDamping;
 }
 
 void World::UpdateGrunt(Enemy& e, float dt) {
@@ -90,14 +147,26 @@ void World::UpdateWeaver(Enemy& e, float dt) {
     const EnemyInfo& k = KindInfo(EnemyKind::Weaver);
     UpdateChaser(e, dt, k);
     Vector2 dodge{0, 0};
-    for (const Bullet& b : Bullets) {
-        const Vector2 rel = e.Pos - b.Pos;
-        if (rel.SqrMagnitude() > 49) continue;
-        if (Vector2::Dot(b.Vel, rel) <= 0) continue;
-        const Vector2 side = Vector2{-b.Vel.y, b.Vel.x}.Normalized();
-        const float s = Vector2::Dot(rel, side) < 0 ? -1.0f : 1.0f;
-        dodge = dodge + side * s * (1.0f - rel.Magnitude() / 7.0f);
+    // Most bullets are far off: a branch-free sweep with the same distance test finds the blocks
+    // holding a near one, whose bullets then add up in order as one by one.
+    constexpr size_t Block = 16;
+    const size_t n = bulletX.size();
+    const float* bx = bulletX.data();
+    const float* by = bulletY.data();
+    size_t i = 0;
+    for (; i + Block <= n; i += Block) {
+        Lanes::I4 near[Block / 4], any{};
+        for (size_t g = 0; g < Block / 4; ++g) {
+            const Lanes::F4 dx = e.Pos.x - Lanes::Load(bx + i + 4 * g), dy = e.Pos.y - Lanes::Load(by + i + 4 * g);
+            near[g] = ~(dx * dx + dy * dy > 49.0f);
+            any |= near[g];
+        }
+        if (!Lanes::Any(any)) continue;
+        for (size_t g = 0; g < Block / 4; ++g)
+            for (size_t lane = 0; lane < 4; ++lane)
+                if (near[g][lane]) AddDodge(e.Pos, Bullets[i + 4 * g + lane], dodge);
     }
+    for (; i < n; ++i) AddDodge(e.Pos, Bullets[i], dodge);
     if (!dodge.IsZero()) e.Vel = e.Vel + dodge.Normalized() * DodgeAccel * dt;
     if (e.Vel.SqrMagnitude() > DodgeTopSpeed * DodgeTopSpeed) e.Vel = e.Vel.Normalized() * DodgeTopSpeed;
     e.Angle = e.Angle + k.Turn * dt;
@@ -111,7 +180,7 @@ void World::UpdateSquare(Enemy& e, float dt) {
 
 void World::UpdateMini(Enemy& e, float dt) {
     const EnemyInfo& k = KindInfo(EnemyKind::MiniSquare);
-    const Vector2 n = (Target() - e.Pos).Normalized();
+    const Vector2 n = (step.Target - e.Pos).Normalized();
     const Vector2 perp{-n.y, n.x};
     const float w = Core::Sin(e.Age * 4.0f + e.Phase);
     e.Vel = e.Vel + (n * 0.8f + perp * w * 1.4f) * k.Accel * dt;
@@ -121,7 +190,7 @@ void World::UpdateMini(Enemy& e, float dt) {
 
 void World::UpdateSnake(Enemy& e, float dt) {
     const EnemyInfo& k = KindInfo(EnemyKind::Snake);
-    const float a = MathX::ToAngle(Target() - e.Pos);
+    const float a = MathX::ToAngle(step.Target - e.Pos);
     const float w = Core::Sin(e.Age * 3.2f + e.Phase);
     e.Angle = MathX::TurnToward(e.Angle, a + w * 1.1f, k.Turn * dt);
     e.Vel = MathX::FromAngle(e.Angle) * k.TopSpeed;
@@ -138,26 +207,24 @@ void World::UpdateSnake(Enemy& e, float dt) {
 
 void World::UpdateRepulsar(Enemy& e, float dt) {
     const EnemyInfo& kind = KindInfo(EnemyKind::Repulsar);
-    const float a = MathX::ToAngle(Target() - e.Pos);
+    const float a = MathX::ToAngle(step.Target - e.Pos);
     e.Angle = MathX::TurnToward(e.Angle, a, kind.Turn * dt);
-    const float k = ClampedRate(3, dt);
-    e.Vel = e.Vel + (MathX::FromAngle(e.Angle) * kind.TopSpeed - e.Vel) * k;
+    e.Vel = e.Vel + (MathX::FromAngle(e.Angle) * kind.TopSpeed - e.Vel) * step.RepulsarRate;
 }
 
-void World::UpdateMayfly(Enemy& e, float dt) {
-    const Vector2 n = (Target() - e.Pos).Normalized();
+void World::UpdateMayfly(Enemy& e, float /*dt*/) {
+    const Vector2 n = (step.Target - e.Pos).Normalized();
     const float j = Core::Noise(e.Phase, e.Age * 2.5f);
     const Vector2 d = MathX::Rotate(n, (j - 0.5f) * 2.0f * 2.2f);
-    const float k = ClampedRate(5, dt);
-    e.Vel = e.Vel + (d * KindInfo(EnemyKind::Mayfly).TopSpeed - e.Vel) * k;
+    e.Vel = e.Vel + (d * KindInfo(EnemyKind::Mayfly).TopSpeed - e.Vel) * step.MayflyRate;
     e.Angle = MathX::ToAngle(e.Vel);
 }
 
 void World::UpdateBlackHole(Enemy& e, float dt) {
-    e.Vel = e.Vel * Core::Pow(0.97f, dt * 60.0f);
+    e.Vel = e.Vel * step.HoleDamping;
     if (!e.Active) {
         // Asleep: creeps towards the ship, pulls and swallows nothing.
-        e.Vel = e.Vel + (Target() - e.Pos).Normalized() * KindInfo(EnemyKind::BlackHole).Accel * dt;
+        e.Vel = e.Vel + (step.Target - e.Pos).Normalized() * KindInfo(EnemyKind::BlackHole).Accel * dt;
         return;
     }
 
@@ -167,18 +234,36 @@ void World::UpdateBlackHole(Enemy& e, float dt) {
         Grid->ImplosiveForce(force, e.Pos, 16);
     }
 
-    for (Enemy* op : Enemies) {
-        Enemy& o = *op;
-        if (&o == &e || o.Dead || o.SpawnLeft > 0 || o.Kind == EnemyKind::BlackHole) continue;
-        // The radius grows at once, so enemies tested later in this pass see the larger hole.
-        const float reach = e.Radius + o.Radius * 0.5f;
-        if ((o.Pos - e.Pos).SqrMagnitude() >= reach * reach) continue;
+    // The radius grows at once, so enemies tested later in this pass see the larger hole. It only
+    // grows, so a group of four that none of them reaches now is passed over exactly; the others
+    // are tested one by one. The copy leaves out the hole itself, as every hole.
+    auto swallow = [&](size_t j) {
+        const float reach = e.Radius + prey.Half[j];
+        const float dx = prey.X[j] - e.Pos.x, dy = prey.Y[j] - e.Pos.y;
+        if (!prey.Edible[j] || dx * dx + dy * dy >= reach * reach) return;
+        Enemy& o = *Enemies[j];
         o.Dead = true;
+        prey.Edible[j] = 0;
         e.Absorbed += 1;
         e.Radius = KindInfo(EnemyKind::BlackHole).Radius + 0.07f * static_cast<float>(std::min(e.Absorbed, 20));
         e.Hp += 2;
         if (Particles) Particles->Burst(o.Pos, Palette::For(o.Kind), 10, 14, 0.5f, 0.12f);
+    };
+    for (size_t k = prey.Known; k < Enemies.size(); ++k) {
+        FetchAhead(Enemies, k);
+        TrackPrey(k);
     }
+    const size_t n = prey.Known;
+    size_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        const Lanes::F4 reach = e.Radius + Lanes::Load(prey.Half.data() + j);
+        const Lanes::F4 dx = Lanes::Load(prey.X.data() + j) - e.Pos.x, dy = Lanes::Load(prey.Y.data() + j) - e.Pos.y;
+        Lanes::I4 edible;
+        std::memcpy(&edible, prey.Edible.data() + j, sizeof edible);
+        if (!Lanes::Any(edible & ~(dx * dx + dy * dy >= reach * reach))) continue;
+        for (size_t k = j; k < j + 4; ++k) swallow(k);
+    }
+    for (; j < n; ++j) swallow(j);
 
     // The swirl's draws are taken only when there are particles to show them.
     if (Particles && Rng.Value() < 0.6f) {

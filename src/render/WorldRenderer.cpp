@@ -1,8 +1,10 @@
 #include "render/WorldRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
+#include <span>
 
 #include "core/MathX.h"
 #include "game/Enemy.h"
@@ -52,7 +54,64 @@ void DrawBullets(LineBatch& b, const World& w, const Rect& view) {
     }
 }
 
-void DrawSnakeTail(LineBatch& b, const Enemy& e, float f, Color body) {
+// Enemy outlines, gathered as strokes and handed to the batch many enemies at a time. Each point
+// is placed with the float operations of LineBatch::Shape and each stroke is what Lines makes of
+// it, so the vertices are those of one Shape call per outline, for far fewer calls. Circles and
+// arcs go to the batch directly, after what was gathered before them.
+class Outlines {
+public:
+    explicit Outlines(LineBatch& b) : batch(b) {}
+    Outlines(const Outlines&) = delete;
+    Outlines& operator=(const Outlines&) = delete;
+    ~Outlines() { Flush(); }
+
+    void Shape(std::span<const Vector2> pts, Vector2 pos, float angle, float scale, Color c, float width, bool closed) {
+        const float cs = std::cos(angle), sn = std::sin(angle);
+        Add(pts, closed, c, width, [&](Vector2 p) {
+            return Vector2{pos.x + cs * scale * p.x - sn * scale * p.y, pos.y + sn * scale * p.x + cs * scale * p.y};
+        });
+    }
+    void Shape(std::span<const Vector2> pts, Vector2 pos, float angle, Vector2 scale, Color c, float width,
+               bool closed) {
+        const float cs = std::cos(angle), sn = std::sin(angle);
+        Add(pts, closed, c, width, [&](Vector2 p) {
+            const float x = scale.x * p.x, y = scale.y * p.y;
+            return Vector2{pos.x + cs * x - sn * y, pos.y + sn * x + cs * y};
+        });
+    }
+    /// The batch itself, for what is not an outline; everything gathered so far is added first.
+    LineBatch& Direct() {
+        Flush();
+        return batch;
+    }
+    void Flush() {
+        if (count > 0) batch.Lines(std::span<const LineBatch::Stroke>(strokes.data(), count));
+        count = 0;
+    }
+
+private:
+    // Segments through place(pts[0]), place(pts[1]), ..., back to place(pts[0]) when closed with
+    // three points or more, as Shape draws them.
+    template <class Place>
+    void Add(std::span<const Vector2> pts, bool closed, Color c, float width, Place place) {
+        const size_t n = pts.size();
+        if (n < 2) return;
+        const size_t points = closed && n >= 3 ? n + 1 : n;
+        Vector2 prev = place(pts[0]);
+        for (size_t i = 1; i < points; ++i) {
+            const Vector2 p = place(pts[i < n ? i : 0]);
+            strokes[count] = {prev, p, c, width};
+            if (++count == strokes.size()) Flush();
+            prev = p;
+        }
+    }
+
+    LineBatch& batch;
+    std::array<LineBatch::Stroke, 128> strokes;
+    size_t count = 0;
+};
+
+void DrawSnakeTail(Outlines& b, const Enemy& e, float f, Color body) {
     if (!e.Tail) return;
     const auto& tail = *e.Tail;
     const int n = static_cast<int>(tail.size());
@@ -67,39 +126,40 @@ void DrawSnakeTail(LineBatch& b, const Enemy& e, float f, Color body) {
 }
 
 // How one kind looks: `c` is its colour with the spawn fade `f` applied, `r` its drawn radius.
-using DrawKind = void (*)(LineBatch& b, const Enemy& e, Color c, float f, float r);
+using DrawKind = void (*)(Outlines& b, const Enemy& e, Color c, float f, float r);
 
-void DrawWanderer(LineBatch& b, const Enemy& e, Color c, float, float r) {
+void DrawWanderer(Outlines& b, const Enemy& e, Color c, float, float r) {
     for (int i = 0; i < 4; ++i)
         b.Shape(Shapes::Blade, e.Pos, e.Angle + static_cast<float>(i) * (MathX::Pi / 2), 1.05f * r, c, 0.2f, true);
 }
 
-void DrawGrunt(LineBatch& b, const Enemy& e, Color c, float, float r) {
+void DrawGrunt(Outlines& b, const Enemy& e, Color c, float, float r) {
     const float l = 0.18f * std::sin(6.0f * e.Age + e.Phase);
     b.Shape(Shapes::Diamond, e.Pos, 0, Vector2{r * (1 + l), r * (1 - l)}, c, 0.2f, true);
     b.Shape(Shapes::Diamond, e.Pos, 0, Vector2{0.45f * r * (1 - l), 0.45f * r * (1 + l)}, c * 0.8f, 0.16f, true);
 }
 
-void DrawWeaver(LineBatch& b, const Enemy& e, Color c, float, float r) {
+void DrawWeaver(Outlines& b, const Enemy& e, Color c, float, float r) {
     b.Shape(Shapes::Square, e.Pos, e.Angle, 0.85f * r, c, 0.2f, true);
     b.Shape(Shapes::Bowtie, e.Pos, e.Angle, 0.85f * r, c * 0.85f, 0.17f, false);
 }
 
-void DrawSquare(LineBatch& b, const Enemy& e, Color c, float, float r) {
+void DrawSquare(Outlines& b, const Enemy& e, Color c, float, float r) {
     b.Shape(Shapes::Square, e.Pos, e.Angle, 0.85f * r, c, 0.2f, true);
     b.Shape(Shapes::Square, e.Pos, MathX::Pi / 4 - 0.7f * e.Angle, 0.62f * r, c * 0.8f, 0.17f, true);
 }
 
-void DrawMiniSquare(LineBatch& b, const Enemy& e, Color c, float, float r) {
+void DrawMiniSquare(Outlines& b, const Enemy& e, Color c, float, float r) {
     b.Shape(Shapes::Square, e.Pos, e.Angle, 0.85f * r, c, 0.18f, true);
 }
 
 // The tail, in its own colour, is drawn first by DrawEnemy.
-void DrawSnake(LineBatch& b, const Enemy& e, Color c, float, float r) {
+void DrawSnake(Outlines& b, const Enemy& e, Color c, float, float r) {
     b.Shape(Shapes::Triangle, e.Pos, e.Angle, r, c, 0.2f, true);
 }
 
-void DrawBlackHole(LineBatch& b, const Enemy& e, Color c, float f, float r) {
+void DrawBlackHole(Outlines& o, const Enemy& e, Color c, float f, float r) {
+    LineBatch& b = o.Direct();
     if (e.HitFlash > 0) c = Color{f, f, f, f};
     if (e.Active) {
         float big = r * (1.0f + 0.08f * std::sin(9.0f * e.Age));
@@ -115,18 +175,20 @@ void DrawBlackHole(LineBatch& b, const Enemy& e, Color c, float f, float r) {
     }
 }
 
-void DrawRepulsar(LineBatch& b, const Enemy& e, Color c, float f, float r) {
+void DrawRepulsar(Outlines& b, const Enemy& e, Color c, float f, float r) {
     b.Shape(Shapes::Repulsar, e.Pos, e.Angle + 3.0f * e.Age, 0.9f * r, c, 0.2f, true);
     // The shield, on the side that deflects bullets.
-    b.Arc(e.Pos, 1.25f * r, e.Angle - 1.2f, e.Angle + 1.2f, Color{f, 0.85f * f, 0.5f * f, f}, 0.24f, 10);
+    b.Direct().Arc(e.Pos, 1.25f * r, e.Angle - 1.2f, e.Angle + 1.2f, Color{f, 0.85f * f, 0.5f * f, f}, 0.24f, 10);
 }
 
-void DrawMayfly(LineBatch& b, const Enemy& e, Color c, float, float r) {
+void DrawMayfly(Outlines& b, const Enemy& e, Color c, float, float r) {
     b.Shape(Shapes::Mayfly, e.Pos, e.Angle, Vector2{r, r * (0.75f + 0.25f * std::sin(30.0f * e.Age + e.Phase))}, c,
             0.17f, true);
 }
 
-void DrawProto(LineBatch& b, const Enemy& e, Color c, float, float r) { b.Circle(e.Pos, r, c, 0.2f, 8, 6.0f * e.Age); }
+void DrawProto(Outlines& b, const Enemy& e, Color c, float, float r) {
+    b.Direct().Circle(e.Pos, r, c, 0.2f, 8, 6.0f * e.Age);
+}
 
 // One drawing per kind, in EnemyKind order; the colours come from the kinds' rows.
 struct KindDrawing {
@@ -168,13 +230,29 @@ void WorldRenderer::DrawBorder(LineBatch& b, float time) {
     b.Rect(World::Arena.Min(), World::Arena.Max(), Palette::Border * q, 0.3f);
 }
 
-void WorldRenderer::DrawEnemy(LineBatch& b, const Enemy& e, float /*time*/, const Palette::EnemySet& colours) {
+namespace {
+// Each kind's colour looked up once per frame rather than once per enemy.
+struct KindColours {
+    Color Body[Game::EnemyKindCount];
+    Color SnakeBody;
+    explicit KindColours(const Palette::EnemySet& set) : SnakeBody(set.SnakeBody) {
+        for (int k = 0; k < Game::EnemyKindCount; ++k) Body[k] = set.For(static_cast<EnemyKind>(k));
+    }
+};
+
+void DrawOne(Outlines& b, const Enemy& e, const KindColours& colours) {
     const auto kind = static_cast<size_t>(e.Kind);
     if (kind >= std::size(KindDrawings)) return;
     float s = 1;
-    const float f = SpawnFade(e, s);
+    const float f = WorldRenderer::SpawnFade(e, s);
     if (e.Kind == EnemyKind::Snake) DrawSnakeTail(b, e, f, colours.SnakeBody);
-    KindDrawings[kind].Draw(b, e, colours.For(e.Kind) * f, f, e.Radius * s);
+    KindDrawings[kind].Draw(b, e, colours.Body[kind] * f, f, e.Radius * s);
+}
+} // namespace
+
+void WorldRenderer::DrawEnemy(LineBatch& b, const Enemy& e, float /*time*/, const Palette::EnemySet& colours) {
+    Outlines outlines(b);
+    DrawOne(outlines, e, KindColours(colours));
 }
 
 void WorldRenderer::Draw(LineBatch& b, const World& w, Rect view, Vector2 camCenter, float time,
@@ -183,10 +261,15 @@ void WorldRenderer::Draw(LineBatch& b, const World& w, Rect view, Vector2 camCen
     DrawBorder(b, time);
     if (w.Particles) w.Particles->Draw(b, view, 1, style.Sparks);
     DrawBullets(b, w, view);
-    const Palette::EnemySet& colours = style.Enemies ? *style.Enemies : Palette::NormalEnemies;
-    for (const Enemy* e : w.Enemies) {
-        if (!e || e->Dead) continue;
-        if (e->Kind == EnemyKind::Snake || BoxInView(e->Pos, view)) DrawEnemy(b, *e, time, colours);
+    const KindColours colours(style.Enemies ? *style.Enemies : Palette::NormalEnemies);
+    {
+        Outlines outlines(b);
+        for (size_t i = 0; i < w.Enemies.size(); ++i) {
+            Game::FetchAhead(w.Enemies, i);
+            const Enemy* e = w.Enemies[i];
+            if (!e || e->Dead) continue;
+            if (e->Kind == EnemyKind::Snake || BoxInView(e->Pos, view)) DrawOne(outlines, *e, colours);
+        }
     }
     if (w.PlayerAlive) b.Shape(Shapes::Ship, w.PlayerPos, w.PlayerAngle, 1.035f, Palette::Ship, 0.21f, true);
     if (w.BombFlash > 0) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "game/Enemy.h"
 #include "game/Palette.h"
 #include "game/Particles.h"
+#include "game/Shapes.h"
 #include "game/SpringGrid.h"
 #include "game/World.h"
 #include "render/WorldRenderer.h"
@@ -84,6 +86,51 @@ TEST(WorldRenderer, EveryKindDrawsItsOwnOutline) {
             EXPECT_TRUE(l.Caps);
         }
     }
+}
+
+// Outlines reach the batch gathered over many enemies; the vertices must be exactly those of one
+// LineBatch::Shape call per outline, with the shield arcs in between.
+TEST(WorldRenderer, GatheredOutlinesWriteTheVerticesOfOneShapeCallEach) {
+    using Orvex::Game::Shapes;
+    constexpr float Pi = 3.14159265f;
+    Scene s;
+    Orvex::Test::BatchFixture ref;
+    ref.Batch.Rect(World::Arena.Min(), World::Arena.Max(), Palette::Border * 0.85f, 0.3f);
+    const EnemyKind kinds[] = {EnemyKind::Wanderer, EnemyKind::Grunt, EnemyKind::Weaver, EnemyKind::Repulsar};
+    for (int i = 0; i < 41; ++i) {
+        const EnemyKind kind = kinds[i % 4];
+        Enemy& e = s.Add(kind, {-40.0f + 2 * static_cast<float>(i), 10.0f - 0.5f * static_cast<float>(i)});
+        e.Angle = 0.37f * static_cast<float>(i);
+        e.Age = 0.11f * static_cast<float>(i);
+        const Color c = Palette::For(kind);
+        const float r = e.Radius;
+        auto& b = ref.Batch;
+        switch (kind) {
+            case EnemyKind::Wanderer:
+                for (int k = 0; k < 4; ++k)
+                    b.Shape(Shapes::Blade, e.Pos, e.Angle + static_cast<float>(k) * (Pi / 2), 1.05f * r, c, 0.2f, true);
+                break;
+            case EnemyKind::Grunt: {
+                const float l = 0.18f * std::sin(6.0f * e.Age + e.Phase);
+                b.Shape(Shapes::Diamond, e.Pos, 0, Vector2{r * (1 + l), r * (1 - l)}, c, 0.2f, true);
+                b.Shape(Shapes::Diamond, e.Pos, 0, Vector2{0.45f * r * (1 - l), 0.45f * r * (1 + l)}, c * 0.8f, 0.16f,
+                        true);
+                break;
+            }
+            case EnemyKind::Weaver:
+                b.Shape(Shapes::Square, e.Pos, e.Angle, 0.85f * r, c, 0.2f, true);
+                b.Shape(Shapes::Bowtie, e.Pos, e.Angle, 0.85f * r, c * 0.85f, 0.17f, false);
+                break;
+            default:
+                b.Shape(Shapes::Repulsar, e.Pos, e.Angle + 3.0f * e.Age, 0.9f * r, c, 0.2f, true);
+                b.Arc(e.Pos, 1.25f * r, e.Angle - 1.2f, e.Angle + 1.2f, Color{1, 0.85f, 0.5f, 1}, 0.24f, 10);
+                break;
+        }
+    }
+    s.Draw({-50, -40, 100, 80});
+    const auto got = s.Batch.Vertices(), want = ref.Batch.Vertices();
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size_bytes()), 0);
 }
 
 TEST(WorldRenderer, TimeDoesNotAnimateEnemies) {

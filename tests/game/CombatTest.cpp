@@ -184,6 +184,26 @@ TEST_F(Combat, FirstEnemyInListOrderTakesTheBulletBodyOrHead) {
     }
 }
 
+TEST_F(Combat, EnemyOnTheShipKillsItUnlessShotOnTheSameStep) {
+    struct Case {
+        int before;  // enemies ahead of it in the list
+        bool shot;
+    };
+    for (Case c : {Case{12, false}, Case{12, true}, Case{17, false}, Case{17, true}, Case{0, false}}) {
+        SCOPED_TRACE(testing::Message() << c.before << (c.shot ? " shot" : ""));
+        NewGame();
+        for (int i = 0; i < c.before; ++i) world.Spawn(EnemyKind::Wanderer, {-40.0f + 3 * i, -30}, 0);
+        Enemy& g = world.Spawn(EnemyKind::Grunt, {20, 0}, 0);
+        world.Spawn(EnemyKind::Wanderer, {40, 30}, 0);
+        Join();
+        g.Pos = {0.5f, 0};
+        if (c.shot) world.Bullets.push_back({{0.5f, 0.1f}, {0, 1}, 2});
+        RunQuiet(1);
+        EXPECT_EQ(world.Score > 0, c.shot) << "the grunt was shot";
+        EXPECT_EQ(world.PlayerAlive, c.shot);
+    }
+}
+
 TEST_F(Combat, SpawningEnemiesCannotBeHitNorHurt) {
     NewGame();
     Enemy& g = world.Spawn(EnemyKind::Grunt, {0.3f, 0}, 10);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/MathX.h"
+
 namespace Orvex::Game::Testing {
 namespace {
 
@@ -68,6 +70,43 @@ TEST_F(Enemies, WeaverChasesAtTwelveAndDodgesToTheLeftOfAnExactHit) {
     world.Director.AfterDeath();
     world.Update(Step, {});
     EXPECT_GT(v.Vel.y, 1.0f);
+}
+
+TEST_F(Enemies, WeaverSwervesAlikeWhereverFarBulletsStandAmongTheNearOnes) {
+    // Bullets closing in from 3 to exactly 7 units away count, one just past 7 does not; any
+    // number of far bullets around them in the list changes nothing.
+    const Vector2 at{20, 10};
+    const Vector2 from[] = {{23, 10}, {20, 15}, {15.2f, 10}, {20, 3}, {20, 17.01f}};
+    auto swerve = [&](int farBefore, int farBetween, int farAfter) {
+        NewGame();
+        Enemy& w = Place(EnemyKind::Weaver, at);
+        auto far = [&](int n) {
+            for (int i = 0; i < n; ++i)
+                world.Bullets.push_back({{-40, -30 + 0.5f * static_cast<float>(world.Bullets.size())}, {0.1f, 0}, 5});
+        };
+        far(farBefore);
+        for (Vector2 p : from) {
+            world.Bullets.push_back({p, (at - p).Normalized(), 5});
+            far(farBetween);
+        }
+        far(farAfter);
+        RunQuiet(1);
+        return w.Vel;
+    };
+    const Vector2 alone = swerve(0, 0, 0);
+    NewGame();
+    Enemy& plain = Place(EnemyKind::Weaver, at);
+    RunQuiet(1);
+    EXPECT_GT((alone - plain.Vel).Magnitude(), 1.0f) << "the near bullets make it swerve";
+    struct Case {
+        int before, between, after;
+    };
+    for (Case c : {Case{15, 0, 0}, Case{16, 1, 3}, Case{3, 7, 2}, Case{0, 13, 0}, Case{31, 0, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.before << " " << c.between << " " << c.after);
+        const Vector2 v = swerve(c.before, c.between, c.after);
+        EXPECT_EQ(v.x, alone.x);
+        EXPECT_EQ(v.y, alone.y);
+    }
 }
 
 TEST_F(Enemies, SpawningSnakeKeepsItsBodyOnItsHeadThenUnrollsIt) {
@@ -150,6 +189,31 @@ TEST_F(Enemies, ActiveBlackHoleBendsBulletsWithoutChangingTheirSpeed) {
     ASSERT_EQ(world.Bullets.size(), 1u);
     EXPECT_NEAR(world.Bullets[0].Vel.Magnitude(), 72.0f, 1e-3f);
     EXPECT_GT(world.Bullets[0].Vel.y, 1.0f);
+}
+
+TEST_F(Enemies, AwakeHoleSwallowsInListOrderGrowingAsItGoes) {
+    // Each swallow widens the reach (hole radius + half a grunt's) by 0.07 at once: from 2.225
+    // to 2.295, 2.365, 2.435. A grunt the first growth would reach but tested before it stays.
+    // They stand far enough apart for separation to leave them where they are.
+    NewGame();
+    const Vector2 c{0, 20};
+    Enemy& h = world.Spawn(EnemyKind::BlackHole, c, 0);
+    auto grunt = [&](float distance, float angle, float spawnIn = 0) -> Enemy& {
+        return world.Spawn(EnemyKind::Grunt, c + Core::MathX::FromAngle(angle) * distance, spawnIn);
+    };
+    Enemy& early = grunt(2.26f, 0.0f);
+    Enemy& first = grunt(2.20f, 1.0f);
+    Enemy& second = grunt(2.27f, 2.0f);
+    Enemy& third = grunt(2.34f, 3.0f);
+    Enemy& spawning = grunt(1.0f, 4.0f, 5);
+    Enemy& fourth = grunt(2.42f, 5.0f);
+    Enemy& outside = grunt(4.0f, 3.5f);
+    Join();
+    h.Active = true;
+    RunQuiet(1);
+    EXPECT_EQ(h.Absorbed, 4);
+    for (const Enemy* e : {&first, &second, &third, &fourth}) EXPECT_TRUE(e->Dead);
+    for (const Enemy* e : {&early, &spawning, &outside}) EXPECT_FALSE(e->Dead);
 }
 
 struct SwallowCase {

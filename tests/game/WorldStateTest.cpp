@@ -122,6 +122,24 @@ TEST_F(WorldState, QueuedEnemiesAreCountedAtOnceButJoinOnlyAtTheNextStep) {
     EXPECT_EQ(world.CountOf(EnemyKind::Weaver), 0);
 }
 
+TEST_F(WorldState, CountEachAgreesWithCountOfForEveryKind) {
+    NewGame();
+    for (int k = 0; k < EnemyKindCount; ++k)
+        for (int i = 0; i <= k % 3; ++i) world.Spawn(static_cast<EnemyKind>(k), {-40.0f + 4 * k, -20.0f + 5 * i}, 5);
+    Join();
+    world.Enemies[0]->Dead = true;
+    world.Enemies[4]->Dead = true;
+    world.Spawn(EnemyKind::Mayfly, {0, 30}, 5);
+    world.Spawn(EnemyKind::Grunt, {5, 30}, 5);
+    const auto each = world.CountEach();
+    for (int k = 0; k < EnemyKindCount; ++k)
+        EXPECT_EQ(each[static_cast<size_t>(k)], world.CountOf(static_cast<EnemyKind>(k))) << k;
+    EXPECT_EQ(each[static_cast<size_t>(EnemyKind::Wanderer)], 0);
+    EXPECT_EQ(each[static_cast<size_t>(EnemyKind::Weaver)], 2);
+    EXPECT_EQ(each[static_cast<size_t>(EnemyKind::Grunt)], 3);
+    EXPECT_EQ(each[static_cast<size_t>(EnemyKind::Mayfly)], 4);
+}
+
 TEST_F(WorldState, RemoveDeadSwapsOutAndPoolReusesTheFirstOfTheList) {
     NewGame();
     for (int i = 0; i < 5; ++i) world.Spawn(EnemyKind::Grunt, {-30.0f + 12 * i, 25}, 5);
