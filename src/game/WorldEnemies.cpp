@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/Lanes.h"
 #include "core/MathX.h"
 #include "core/Noise.h"
 #include "core/PortableMath.h"
@@ -17,6 +18,7 @@ namespace Orvex::Game {
 using Core::Color;
 using Core::Vector2;
 namespace MathX = Core::MathX;
+namespace Lanes = Core::Lanes;
 
 namespace {
 constexpr int BurstAt = 14;
