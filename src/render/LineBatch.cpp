@@ -103,8 +103,29 @@ inline void BuildQuads(F4 ax, F4 ay, F4 bx, F4 by, F4 h, F4 invH, F4 invGlow, F4
 // u v L 1/Glow at 28. That needs far fewer shuffles than packing eleven exact 16-byte chunks,
 // and shuffles are what limits this loop; the r the first store writes is overwritten by the
 // second. Lanes [0, lanes) go to dst[lane].
+// Lane J's four corners, each position, colour and uv stored whole. J is a constant so that
+// every register is picked at compile time (a picked-at-run-time one goes through memory).
+template <int J>
+inline void StoreLane(unsigned char* v, const F4 (&xy)[4][2], const F4 (&u)[4][2], const F4 (&lg)[2], F4 rgba) {
+    constexpr int Half = J >> 1;
+    const F4 zero = Splat(0.0f);
+    for (int c = 0; c < 4; ++c, v += sizeof(LineBatch::Vertex)) {
+        F4 pos, uv;
+        if constexpr (J & 1) {
+            pos = __builtin_shufflevector(xy[c][Half], zero, 2, 3, 4, 5);
+            uv = __builtin_shufflevector(u[c][Half], lg[Half], 2, 3, 6, 7);
+        } else {
+            pos = __builtin_shufflevector(xy[c][Half], zero, 0, 1, 4, 5);
+            uv = __builtin_shufflevector(u[c][Half], lg[Half], 0, 1, 4, 5);
+        }
+        Store(v, pos);
+        Store(v + 12, rgba);
+        Store(v + 28, uv);
+    }
+}
+
 inline void StoreQuads(unsigned char* const (&dst)[4], int lanes, const Quads& q, const F4 (&rgba)[4]) {
-    const F4 zero = Splat(0.0f), minus = Splat(-1.0f), plus = Splat(1.0f);
+    const F4 minus = Splat(-1.0f), plus = Splat(1.0f);
     const F4 vSign[4] = {minus, plus, plus, minus};
     F4 xy[4][2], u[4][2];
     for (int c = 0; c < 4; ++c) {
@@ -116,23 +137,10 @@ inline void StoreQuads(unsigned char* const (&dst)[4], int lanes, const Quads& q
     }
     const F4 lg[2] = {__builtin_shufflevector(q.L, q.InvGlow, 0, 4, 1, 5),
                       __builtin_shufflevector(q.L, q.InvGlow, 2, 6, 3, 7)};
-    for (int j = 0; j < lanes; ++j) {
-        const int half = j >> 1;
-        unsigned char* v = dst[j];
-        for (int c = 0; c < 4; ++c, v += sizeof(LineBatch::Vertex)) {
-            F4 pos, uv;
-            if (j & 1) {
-                pos = __builtin_shufflevector(xy[c][half], zero, 2, 3, 4, 5);
-                uv = __builtin_shufflevector(u[c][half], lg[half], 2, 3, 6, 7);
-            } else {
-                pos = __builtin_shufflevector(xy[c][half], zero, 0, 1, 4, 5);
-                uv = __builtin_shufflevector(u[c][half], lg[half], 0, 1, 4, 5);
-            }
-            Store(v, pos);
-            Store(v + 12, rgba[j]);
-            Store(v + 28, uv);
-        }
-    }
+    if (lanes > 0) StoreLane<0>(dst[0], xy, u, lg, rgba[0]);
+    if (lanes > 1) StoreLane<1>(dst[1], xy, u, lg, rgba[1]);
+    if (lanes > 2) StoreLane<2>(dst[2], xy, u, lg, rgba[2]);
+    if (lanes > 3) StoreLane<3>(dst[3], xy, u, lg, rgba[3]);
 }
 
 // A non-positive or NaN half-width gives a quad of no area; its uv is kept finite. So does one
