@@ -341,6 +341,8 @@ TEST(Particles, DrawWritesExactlyTheLinesOfEachVisibleSparkInOrder) {
         }
         ASSERT_EQ(got.Batch.Count(), want.Batch.Count()) << n << " sparks";
         const auto a = got.Batch.Vertices(), b = want.Batch.Vertices();
-        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size_bytes()), 0) << n << " sparks";
+        if (!a.empty()) {
+            EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size_bytes()), 0) << n << " sparks";
+        }
     }
 }
