@@ -107,16 +107,16 @@ inline void BuildQuads(F4 ax, F4 ay, F4 bx, F4 by, F4 h, F4 invH, F4 invGlow, F4
 // every register is picked at compile time (a picked-at-run-time one goes through memory).
 template <int J>
 inline void StoreLane(unsigned char* v, const F4 (&xy)[4][2], const F4 (&u)[4][2], const F4 (&lg)[2], F4 rgba) {
-    constexpr int Half = J >> 1;
+    constexpr int Pair = J >> 1;
     const F4 zero = Splat(0.0f);
     for (int c = 0; c < 4; ++c, v += sizeof(LineBatch::Vertex)) {
         F4 pos, uv;
         if constexpr (J & 1) {
-            pos = __builtin_shufflevector(xy[c][Half], zero, 2, 3, 4, 5);
-            uv = __builtin_shufflevector(u[c][Half], lg[Half], 2, 3, 6, 7);
+            pos = __builtin_shufflevector(xy[c][Pair], zero, 2, 3, 4, 5);
+            uv = __builtin_shufflevector(u[c][Pair], lg[Pair], 2, 3, 6, 7);
         } else {
-            pos = __builtin_shufflevector(xy[c][Half], zero, 0, 1, 4, 5);
-            uv = __builtin_shufflevector(u[c][Half], lg[Half], 0, 1, 4, 5);
+            pos = __builtin_shufflevector(xy[c][Pair], zero, 0, 1, 4, 5);
+            uv = __builtin_shufflevector(u[c][Pair], lg[Pair], 0, 1, 4, 5);
         }
         Store(v, pos);
         Store(v + 12, rgba);
@@ -275,15 +275,32 @@ inline void LineBatch::WriteLine(Vector2 a, Vector2 b, Color c, float width, boo
 #endif
 }
 
+namespace {
+// Four strokes from their columns (a.x, a.y, b.x, b.y), widths and brightened colours.
+inline void WriteStrokes(unsigned char* dst, const F4 (&cols)[4], F4 width, const F4 (&rgba)[4], int lanes, F4 glow,
+                         F4 caps) {
+    const F4 half = Splat(0.5f), zero = Splat(0.0f);
+    // MakeWidths per lane: a non-positive or non-finite half-width zeroes all three.
+    F4 h = width * half * glow;
+    const I4 valid = (h > zero) & ((h - h) == zero);
+    h = Select(valid, h, zero);
+    const F4 invH = Select(valid, 1.0f / h, zero), invGlow = Select(valid, 1.0f / glow, zero);
+    Quads q;
+    BuildQuads(cols[0], cols[1], cols[2], cols[3], h, invH, invGlow, caps, q);
+    constexpr size_t QuadBytes = 4 * sizeof(LineBatch::Vertex);
+    unsigned char* const to[4] = {dst, dst + QuadBytes, dst + 2 * QuadBytes, dst + 3 * QuadBytes};
+    StoreQuads(to, lanes, q, rgba);
+}
+} // namespace
+
 void LineBatch::Lines(std::span<const Stroke> strokes, bool caps) {
     if (strokes.empty() || !HasRoom()) return;
     const size_t fit = static_cast<size_t>(room - count);
     const int n = static_cast<int>(strokes.size() < fit ? strokes.size() : fit);
-    const F4 glow = Splat(Glow), half = Splat(0.5f), zero = Splat(0.0f);
+    const F4 glow = Splat(Glow), zero = Splat(0.0f);
     const F4 capsLanes = Splat(caps ? 1.0f : 0.0f);
     const F4 bright{Brightness, Brightness, Brightness, 1.0f};
     unsigned char* dst = reinterpret_cast<unsigned char*>(verts + static_cast<size_t>(count) * 4);
-    constexpr size_t QuadBytes = 4 * sizeof(Vertex);
     for (int i = 0; i < n; i += 4) {
         const int lanes = n - i < 4 ? n - i : 4;
         F4 ends[4], width = zero, rgba[4];
@@ -295,18 +312,21 @@ void LineBatch::Lines(std::span<const Stroke> strokes, bool caps) {
         }
         F4 cols[4];
         Transpose(ends[0], ends[1], ends[2], ends[3], cols);
-        // MakeWidths per lane: a non-positive or non-finite half-width zeroes all three.
-        F4 h = width * half * glow;
-        const I4 valid = (h > zero) & ((h - h) == zero);
-        h = Select(valid, h, zero);
-        const F4 invH = Select(valid, 1.0f / h, zero), invGlow = Select(valid, 1.0f / glow, zero);
-        Quads q;
-        BuildQuads(cols[0], cols[1], cols[2], cols[3], h, invH, invGlow, capsLanes, q);
-        unsigned char* const to[4] = {dst, dst + QuadBytes, dst + 2 * QuadBytes, dst + 3 * QuadBytes};
-        StoreQuads(to, lanes, q, rgba);
-        dst += 4 * QuadBytes;
+        WriteStrokes(dst, cols, width, rgba, lanes, glow, capsLanes);
+        dst += 4 * 4 * sizeof(Vertex);
     }
     count += n;
+}
+
+void LineBatch::Columns(F4 ax, F4 ay, F4 bx, F4 by, F4 width, const F4 (&rgba)[4], int lanes, bool caps) {
+    if (lanes <= 0 || !HasRoom()) return;
+    lanes = lanes < room - count ? (lanes < 4 ? lanes : 4) : room - count;
+    const F4 bright{Brightness, Brightness, Brightness, 1.0f};
+    const F4 cols[4] = {ax, ay, bx, by};
+    const F4 lit[4] = {rgba[0] * bright, rgba[1] * bright, rgba[2] * bright, rgba[3] * bright};
+    WriteStrokes(reinterpret_cast<unsigned char*>(verts + static_cast<size_t>(count) * 4), cols, width, lit, lanes,
+                 Splat(Glow), Splat(caps ? 1.0f : 0.0f));
+    count += lanes;
 }
 
 void LineBatch::Strip(std::span<const Vector2> pts, Color c, float width, bool caps) {

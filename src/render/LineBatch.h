@@ -63,6 +63,10 @@ public:
     };
     /// Each stroke exactly as Line(A, B, C, Width, caps) adds it, in order, built four at a time.
     void Lines(std::span<const Stroke> strokes, bool caps = true);
+    /// Up to four strokes given as columns: stroke k from (ax[k], ay[k]) to (bx[k], by[k]) with
+    /// width[k] and colour rgba[k], the first `lanes` (1..4) of them, exactly as Lines adds them.
+    void Columns(Core::Lanes::F4 ax, Core::Lanes::F4 ay, Core::Lanes::F4 bx, Core::Lanes::F4 by,
+                 Core::Lanes::F4 width, const Core::Lanes::F4 (&rgba)[4], int lanes, bool caps = true);
     /// Open polyline through `pts`: the quads of Line for each neighbouring pair, in order, built
     /// four at a time.
     void Strip(std::span<const Core::Vector2> pts, Core::Color c, float width, bool caps = true);

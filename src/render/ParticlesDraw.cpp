@@ -54,6 +54,20 @@ void Particles::Draw(Render::LineBatch& batch, Core::Rect view, float brightness
         const F4 k = Lanes::Select(Lanes::Splat(1.0f) < fade, Lanes::Splat(1.0f), fade) * bright;
         const F4 w = width * (0.5f + 0.5f * f);
         const F4 ax = px - dx * len, ay = py - dy * len;
+        F4 rgba[4];
+        for (int l = 0; l < 4; ++l) {
+            const F4 c = Lanes::Load(&p[l]->color.r);
+            rgba[l] = Lanes::Select(I4{-1, -1, -1, 0}, c * k[l], c); // alpha as it is
+        }
+        if (lanes == 4 && Lanes::Bits(visible) == 0xf) {
+            // Four in view, the usual case: straight to the batch, after any strokes held back.
+            if (n > 0) {
+                batch.Lines({run, static_cast<size_t>(n)}, true);
+                n = 0;
+            }
+            batch.Columns(ax, ay, px, py, w, rgba, 4, true);
+            continue;
+        }
         if (n > Run - 4) {
             batch.Lines({run, static_cast<size_t>(n)}, true);
             n = 0;
@@ -64,8 +78,7 @@ void Particles::Draw(Render::LineBatch& batch, Core::Rect view, float brightness
         for (int l = 0; l < 4; ++l) {
             Render::LineBatch::Stroke& s = run[n];
             Lanes::Store(&s.A.x, ends[l]);
-            const F4 rgba = Lanes::Load(&p[l]->color.r);
-            Lanes::Store(&s.C.r, Lanes::Select(I4{-1, -1, -1, 0}, rgba * k[l], rgba)); // alpha as it is
+            Lanes::Store(&s.C.r, rgba[l]);
             s.Width = w[l];
             n += (l < lanes) & (visible[l] != 0);
         }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -305,6 +306,23 @@ TEST_F(BatchFixture, LinesStripsAndSegmentsEqualSingleLines) {
             together.Lines(strokes, caps);
             for (const auto& s : strokes) single.Line(s.A, s.B, s.C, s.Width, caps);
             same(together, single);
+
+            // The same strokes as columns, in groups of 1 to 4, up to and past a full batch.
+            LineBatch columns(gfx, material, capacity);
+            columns.Brightness = 0.7f;
+            columns.Glow = 3.0f;
+            for (size_t i = 0, lanes = 1; i < strokes.size(); i += lanes, lanes = lanes % 4 + 1) {
+                Orvex::Core::Lanes::F4 col[5] = {}, rgba[4] = {};
+                const size_t n = std::min(lanes, strokes.size() - i);
+                for (size_t l = 0; l < n; ++l) {
+                    const auto& st = strokes[i + l];
+                    const float v[5] = {st.A.x, st.A.y, st.B.x, st.B.y, st.Width};
+                    for (int k = 0; k < 5; ++k) col[k][l] = v[k];
+                    rgba[l] = Orvex::Core::Lanes::F4{st.C.r, st.C.g, st.C.b, st.C.a};
+                }
+                columns.Columns(col[0], col[1], col[2], col[3], col[4], rgba, static_cast<int>(n), caps);
+            }
+            same(columns, single);
 
             std::vector<Vector2> from, to;
             for (const auto& s : strokes) from.push_back(s.A), to.push_back(s.B);
