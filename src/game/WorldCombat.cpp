@@ -122,57 +122,44 @@ void World::Collide() {
     if (TouchesShip()) KillPlayer();
 }
 
-bool World::TouchesShip() const {
+namespace {
+// The lowest k with (x[k], y[k]) closer to p than √reachSq[k], or n: branch-free sweeps over
+// blocks, then one by one from the first block with one in reach.
+size_t FirstInReach(const float* x, const float* y, const float* reachSq, size_t n, Vector2 p) {
     constexpr size_t Block = 8;
-    const size_t n = hitX.size();
-    const float* x = hitX.data();
-    const float* y = hitY.data();
-    const float* reach = shipReachSq.data();
-    const Vector2 ship = PlayerPos;
     size_t k = 0;
     for (; k + Block <= n; k += Block) {
         Lanes::I4 any{};
         for (size_t j = k; j < k + Block; j += 4) {
-            const Lanes::F4 dx = Lanes::Load(x + j) - ship.x, dy = Lanes::Load(y + j) - ship.y;
-            any |= dx * dx + dy * dy < Lanes::Load(reach + j);
+            const Lanes::F4 dx = Lanes::Load(x + j) - p.x, dy = Lanes::Load(y + j) - p.y;
+            any |= dx * dx + dy * dy < Lanes::Load(reachSq + j);
         }
-        if (Lanes::Any(any)) return true;
+        if (Lanes::Any(any)) break;
     }
     for (; k < n; ++k) {
-        const float dx = x[k] - ship.x, dy = y[k] - ship.y;
-        if (dx * dx + dy * dy < reach[k]) return true;
+        const float dx = x[k] - p.x, dy = y[k] - p.y;
+        if (dx * dx + dy * dy < reachSq[k]) return k;
     }
+    return n;
+}
+} // namespace
+
+bool World::TouchesShip() const {
+    const size_t n = hitX.size();
+    if (FirstInReach(hitX.data(), hitY.data(), shipReachSq.data(), n, PlayerPos) < n) return true;
     for (const SnakeBox& box : snakeBoxes) {
         const Enemy& e = *Enemies[box.index];
         if (e.Dead) continue;
         for (Vector2 p : *e.Tail)
-            if ((p - ship).SqrMagnitude() < ShipBodyReachSq) return true;
+            if ((p - PlayerPos).SqrMagnitude() < ShipBodyReachSq) return true;
     }
     return false;
 }
 
 size_t World::FirstHeadHit(Vector2 bp) const {
     if (hitGridUsed) return FirstHeadHitNear(bp);
-    constexpr size_t Block = 8;
-    const size_t n = hitX.size();
-    const float* x = hitX.data();
-    const float* y = hitY.data();
-    const float* reach = hitReachSq.data();
-    size_t k = 0;
-    // Branch-free sweeps over blocks; enemies that cannot be hit have a negative reach.
-    for (; k + Block <= n; k += Block) {
-        Lanes::I4 any{};
-        for (size_t j = k; j < k + Block; j += 4) {
-            const Lanes::F4 dx = Lanes::Load(x + j) - bp.x, dy = Lanes::Load(y + j) - bp.y;
-            any |= dx * dx + dy * dy < Lanes::Load(reach + j);
-        }
-        if (Lanes::Any(any)) break;
-    }
-    for (; k < n; ++k) {
-        const float dx = x[k] - bp.x, dy = y[k] - bp.y;
-        if (dx * dx + dy * dy < reach[k]) return k;
-    }
-    return n;
+    // Enemies that cannot be hit have a negative reach.
+    return FirstInReach(hitX.data(), hitY.data(), hitReachSq.data(), hitX.size(), bp);
 }
 
 // The lowest index that FirstHeadHit's sweep would find: each cell lists its enemies in index

@@ -60,17 +60,7 @@ using Core::Lanes::Select;
 using Core::Lanes::Splat;
 using Core::Lanes::Sqrt;
 using Core::Lanes::Store;
-
-
-// Rows to columns: r0 = (a0 b0 c0 d0) and so on.
-inline void Transpose(F4 a, F4 b, F4 c, F4 d, F4 (&r)[4]) {
-    const F4 t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
-    const F4 t2 = __builtin_shufflevector(c, d, 0, 4, 1, 5), t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
-    r[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
-    r[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
-    r[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
-    r[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
-}
+using Core::Lanes::Transpose;
 
 // Four quads, one per lane: corners Q0..Q3 and the uv terms every corner shares.
 struct Quads {

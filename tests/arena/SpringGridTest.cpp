@@ -400,6 +400,16 @@ struct PlainGrid {
     }
 };
 
+// Points whose position or velocity differs from the plain walk's.
+int PointsDiffering(const SpringGrid& g, const PlainGrid& plain) {
+    int differing = 0;
+    for (int i = 0; i < g.PointCount(); ++i) {
+        differing += !(g.Position(i) == plain.pos[static_cast<size_t>(i)]) ||
+                     !(g.Velocity(i) == plain.vel[static_cast<size_t>(i)]);
+    }
+    return differing;
+}
+
 } // namespace
 
 TEST(SpringGrid, BatchedStepEqualsThePlainPointByPointWalk) {
@@ -416,12 +426,7 @@ TEST(SpringGrid, BatchedStepEqualsThePlainPointByPointWalk) {
         g.Update(SpringGrid::StepLength);
         plain.Step();
     }
-    int differing = 0;
-    for (int i = 0; i < g.PointCount(); ++i) {
-        differing += !(g.Position(i) == plain.pos[static_cast<size_t>(i)]) ||
-                     !(g.Velocity(i) == plain.vel[static_cast<size_t>(i)]);
-    }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(PointsDiffering(g, plain), 0);
     EXPECT_GT(MovedPoints(g), 1000);
 }
 
@@ -456,12 +461,7 @@ TEST(SpringGrid, EveryForceEqualsThePlainPointByPointWalk) {
             plain.Step();
         }
     }
-    int differing = 0;
-    for (int i = 0; i < g.PointCount(); ++i) {
-        differing += !(g.Position(i) == plain.pos[static_cast<size_t>(i)]) ||
-                     !(g.Velocity(i) == plain.vel[static_cast<size_t>(i)]);
-    }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(PointsDiffering(g, plain), 0);
     EXPECT_GT(MovedPoints(g), 1000);
 }
 
