@@ -1,6 +1,7 @@
 #include "game/Separation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -11,11 +12,11 @@ namespace Orvex::Game {
 namespace Lanes = Core::Lanes;
 
 // Why the cells give the same result. A pair (i, j) moves only when, as it is tested, it is
-// closer than m = 0.9 (ri + rj). Each disc stays within `far` (as |dx| + |dy|, at least the
-// distance) of its anchor: once it has moved that far it is anchored again where it is. Row i
-// of a disc never anchored again lists, from where the discs began, every j whose start lies
-// within m + 2 far of i's (neighbouring cells, with margins). A j anchored again (in an earlier
-// row) then added every row still to come whose disc began within m + 2 far of its new anchor.
+// closer than m = 0.9 (ri + rj). Each disc stays closer than `far` to its anchor: once it has
+// moved that far it is anchored again where it is. Row i of a disc never anchored again
+// lists, from where the discs began, every j whose start lies within m + 2 far of i's
+// (neighbouring cells, with margins). A j anchored again (in an earlier row) then added every
+// row still to come whose disc began within m + 2 far of its new anchor.
 // So each j that can move i in row i is tested in row i: if j is still at its first anchor, it
 // began within m + 2 far of i; if not, its latest anchor is within m + 2 far of where i began.
 // The row of a disc anchored again, and the rest of a row whose disc moves far mid-way, test
@@ -32,7 +33,7 @@ constexpr size_t FewDiscs = 128;
 // With more than one anchored again in this many discs, testing every pair is as quick.
 constexpr size_t MostReanchorsPer = 8;
 // A disc may move this many times the largest radius from its anchor.
-constexpr float FarPerRadius = 0.8f;
+constexpr float FarPerRadius = 0.65f;
 // Beyond this the cells' margins stop covering rounding; such discs take the plain pass.
 constexpr float MostCoordinate = 1.0e6f;
 constexpr float MostRadius = 1.0e4f;
@@ -41,6 +42,25 @@ constexpr float LeastLargestRadius = 0.001f;
 constexpr size_t Lane = 4;
 // A pair of disc indices is kept in 32 bits.
 constexpr size_t MostDiscs = 1u << 16;
+
+// For each set of kept lanes (lane k as bit k): where each lane goes among the kept, and how
+// many are kept. A lane not kept goes where the next kept one (or the next write) goes.
+struct KeptPlaces {
+    uint8_t place[4];
+    uint8_t count;
+};
+constexpr auto Kept = [] {
+    std::array<KeptPlaces, 16> t{};
+    for (int bits = 0; bits < 16; ++bits) {
+        uint8_t before = 0;
+        for (int l = 0; l < 4; ++l) {
+            t[static_cast<size_t>(bits)].place[l] = before;
+            before = static_cast<uint8_t>(before + ((bits >> l) & 1));
+        }
+        t[static_cast<size_t>(bits)].count = before;
+    }
+    return t;
+}();
 
 // Moves two discs apart if they overlap; returns whether they moved.
 inline bool Part(float& xi, float& yi, float ri, float& xj, float& yj, float rj) {
@@ -101,7 +121,7 @@ void Separator::Reserve(size_t discs) {
         sortedKeys.resize(discs * PairsPer);
         later.resize(discs * PairsPer);
     }
-    rowStart.reserve(discs + 2);
+    rowStart.reserve(2 * (discs + 2));
     ax.reserve(discs);
     ay.reserve(discs);
     moved.reserve(discs);
@@ -134,17 +154,31 @@ void Separator::Separate(float* x, float* y, const float* r, size_t n) {
 
 bool Separator::Measure(const float* x, const float* y, const float* r, size_t n) {
     if (n < FewDiscs || n > MostDiscs || later.size() < n * PairsPer) return false;
-    float xMin = x[0], xMax = x[0], yMin = y[0], yMax = y[0], rMax = 0;
-    bool usable = true;
-    for (size_t i = 0; i < n; ++i) {
-        xMin = std::min(xMin, x[i]);
-        xMax = std::max(xMax, x[i]);
-        yMin = std::min(yMin, y[i]);
-        yMax = std::max(yMax, y[i]);
-        rMax = std::max(rMax, r[i]);
+    // Four at a time (n is at least a lane); the last four may overlap the four before.
+    Lanes::F4 lo = Lanes::Load(x), hi = lo, yLo = Lanes::Load(y), yHi = yLo, rHi = Lanes::Splat(0);
+    Lanes::I4 ok = ~Lanes::I4{};
+    const Lanes::I4 noSign = Lanes::I4{} + 0x7fffffff;
+    auto take = [&](size_t i) {
+        const Lanes::F4 vx = Lanes::Load(x + i), vy = Lanes::Load(y + i), vr = Lanes::Load(r + i);
+        lo = Lanes::Select(vx < lo, vx, lo);
+        hi = Lanes::Select(vx > hi, vx, hi);
+        yLo = Lanes::Select(vy < yLo, vy, yLo);
+        yHi = Lanes::Select(vy > yHi, vy, yHi);
+        rHi = Lanes::Select(vr > rHi, vr, rHi);
         // Written so that a NaN fails.
-        usable = usable && std::fabs(x[i]) <= MostCoordinate && std::fabs(y[i]) <= MostCoordinate &&
-                 r[i] >= 0 && r[i] <= MostRadius;
+        ok &= ((Lanes::F4)((Lanes::I4)vx & noSign) <= MostCoordinate) &
+              ((Lanes::F4)((Lanes::I4)vy & noSign) <= MostCoordinate) & (vr >= 0.0f) & (vr <= MostRadius);
+    };
+    for (size_t i = 0; i + Lane <= n; i += Lane) take(i);
+    if (n % Lane != 0) take(n - Lane);
+    const bool usable = Lanes::Bits(ok) == 0xf;
+    float xMin = lo[0], xMax = hi[0], yMin = yLo[0], yMax = yHi[0], rMax = rHi[0];
+    for (int l = 1; l < static_cast<int>(Lane); ++l) {
+        xMin = std::min(xMin, lo[l]);
+        xMax = std::max(xMax, hi[l]);
+        yMin = std::min(yMin, yLo[l]);
+        yMax = std::max(yMax, yHi[l]);
+        rMax = std::max(rMax, rHi[l]);
     }
     if (!usable || rMax < LeastLargestRadius) return false;
 
@@ -166,18 +200,28 @@ void Separator::Bin(const float* x, const float* y, const float* r, size_t n) {
     // Counts go two places on, so that after placing, cellStart[c] is where cell c begins.
     cellStart.assign(static_cast<size_t>(w * h) + 2, 0);
     cellOf.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        cellOf[i] = CellAt(x[i], y[i]);
-        ++cellStart[static_cast<size_t>(cellOf[i]) + 2];
+    // CellAt four at a time, with its very operations.
+    const Lanes::F4 lastCol = Lanes::Splat(static_cast<float>(w - 1)), lastRow = Lanes::Splat(static_cast<float>(h - 1));
+    size_t i = 0;
+    for (; i + Lane <= n; i += Lane) {
+        Lanes::F4 col = (Lanes::Load(x + i) - ox) * inv, row = (Lanes::Load(y + i) - oy) * inv;
+        col = Lanes::Select(col < 0.0f, Lanes::Splat(0), Lanes::Select(lastCol < col, lastCol, col));
+        row = Lanes::Select(row < 0.0f, Lanes::Splat(0), Lanes::Select(lastRow < row, lastRow, row));
+        const Lanes::I4 cell = __builtin_convertvector(row, Lanes::I4) * w + __builtin_convertvector(col, Lanes::I4);
+        std::memcpy(cellOf.data() + i, &cell, sizeof cell);
     }
+    for (; i < n; ++i) cellOf[i] = CellAt(x[i], y[i]);
+    for (const int c : cellOf) ++cellStart[static_cast<size_t>(c) + 2];
     for (size_t c = 2; c < cellStart.size(); ++c) cellStart[c] += cellStart[c - 1];
     // Sentinels past the end let a run read whole lanes.
     const size_t padded = n + Lane;
-    cx.assign(padded, 0.0f);
-    cy.assign(padded, 0.0f);
-    cReach.assign(padded, 0.0f);
-    cIndex.assign(padded, 0);
-    for (size_t i = 0; i < n; ++i) {
+    for (auto* v : {&cx, &cy, &cReach}) {
+        v->resize(padded);
+        std::fill(v->begin() + static_cast<ptrdiff_t>(n), v->end(), 0.0f);
+    }
+    cIndex.resize(padded);
+    std::fill(cIndex.begin() + static_cast<ptrdiff_t>(n), cIndex.end(), 0);
+    for (i = 0; i < n; ++i) {
         const size_t k = static_cast<size_t>(cellStart[static_cast<size_t>(cellOf[i]) + 1]++);
         cx[k] = x[i];
         cy[k] = y[i];
@@ -225,14 +269,12 @@ bool Separator::FindCandidates(size_t n) {
                         const Lanes::I4 less = other < self;
                         const Lanes::I4 key = (less & ((other << 16) | self)) | (~less & (selfHigh | other));
                         uint32_t keys[Lane];
-                        int32_t kept[Lane];
                         std::memcpy(keys, &key, sizeof keys);
-                        std::memcpy(kept, &keep, sizeof kept);
-                        // Branch-free: which lanes pass is hard to predict.
-                        for (size_t l = 0; l < Lane; ++l) {
-                            out[pairs] = keys[l];
-                            pairs -= kept[l];
-                        }
+                        // Branch-free, as which lanes pass is hard to predict: every lane is
+                        // written where it goes if kept, and the count moves on by the kept.
+                        const KeptPlaces& kept = Kept[Lanes::Bits(keep)];
+                        for (size_t l = 0; l < Lane; ++l) out[pairs + kept.place[l]] = keys[l];
+                        pairs += kept.count;
                     }
                 };
                 run(s + 1, sameEnd);
@@ -241,18 +283,23 @@ bool Separator::FindCandidates(size_t n) {
         }
     }
     // Rows in index order, each row's candidates in index order: sorted by the later disc, then
-    // stably by the earlier one.
+    // stably by the earlier one. Both counts are taken in one read of the pairs.
     const size_t m = static_cast<size_t>(pairs);
     uint32_t* sorted = sortedKeys.data();
-    rowStart.assign(n + 2, 0);
-    for (size_t p = 0; p < m; ++p) ++rowStart[(out[p] & 0xffffu) + 2];
-    for (size_t i = 2; i < n + 2; ++i) rowStart[i] += rowStart[i - 1];
-    for (size_t p = 0; p < m; ++p) sorted[rowStart[(out[p] & 0xffffu) + 1]++] = out[p];
-    rowStart.assign(n + 2, 0);
-    for (size_t p = 0; p < m; ++p) ++rowStart[(sorted[p] >> 16) + 2];
-    for (size_t i = 2; i < n + 2; ++i) rowStart[i] += rowStart[i - 1];
+    rowStart.assign(2 * (n + 2), 0);
+    int* const byLater = rowStart.data() + n + 2;
+    int* const byEarlier = rowStart.data();
+    for (size_t p = 0; p < m; ++p) {
+        ++byLater[(out[p] & 0xffffu) + 2];
+        ++byEarlier[(out[p] >> 16) + 2];
+    }
+    for (size_t i = 2; i < n + 2; ++i) {
+        byLater[i] += byLater[i - 1];
+        byEarlier[i] += byEarlier[i - 1];
+    }
+    for (size_t p = 0; p < m; ++p) sorted[byLater[(out[p] & 0xffffu) + 1]++] = out[p];
     int* rows = later.data();
-    for (size_t p = 0; p < m; ++p) rows[rowStart[(sorted[p] >> 16) + 1]++] = static_cast<int>(sorted[p] & 0xffffu);
+    for (size_t p = 0; p < m; ++p) rows[byEarlier[(sorted[p] >> 16) + 1]++] = static_cast<int>(sorted[p] & 0xffffu);
     return true;
 }
 
@@ -299,7 +346,11 @@ bool Separator::SeparateByCells(float* x, float* y, const float* r, size_t n, si
     overflowed = false;
     const size_t mostReanchors = n / MostReanchorsPer;
     size_t row = 0;
-    auto farFromAnchor = [&](size_t k) { return std::fabs(x[k] - ax[k]) + std::fabs(y[k] - ay[k]) >= far; };
+    const float far2 = far * far;
+    auto farFromAnchor = [&](size_t k) {
+        const float ex = x[k] - ax[k], ey = y[k] - ay[k];
+        return ex * ex + ey * ey >= far2;
+    };
     auto pushed = [&](size_t j) {
         if (farFromAnchor(j)) Reanchor(row, j, x[j], y[j], r[j] * reachPerRadius + reachExtra);
     };
@@ -332,7 +383,8 @@ bool Separator::SeparateByCells(float* x, float* y, const float* r, size_t n, si
                     const size_t j = static_cast<size_t>(*c);
                     if (!Part(xi, yi, ri, x[j], y[j], r[j])) continue;
                     pushed(j);
-                    if (std::fabs(xi - axi) + std::fabs(yi - ayi) >= far) {
+                    const float ex = xi - axi, ey = yi - ayi;
+                    if (ex * ex + ey * ey >= far2) {
                         sweepFrom = j + 1;
                         break;
                     }

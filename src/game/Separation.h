@@ -59,7 +59,7 @@ private:
 
     float ox = 0, oy = 0, inv = 1; ///< the cells' corner and 1 / side
     int w = 1, h = 1;
-    float far = 0; ///< how far (|dx| + |dy|) a disc may move from its anchor
+    float far = 0; ///< how far a disc may move from its anchor
     float reachPerRadius = 0, reachExtra = 0; ///< a disc's share of a candidate pair's reach
     std::vector<int> cellStart;          ///< first place of each cell in the cell order, and the end
     std::vector<int> cellOf;             ///< each disc's cell

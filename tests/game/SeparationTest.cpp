@@ -93,7 +93,8 @@ TEST(Separation, CellsGiveExactlyWhatEveryPairGives) {
         {"a loose crowd", 900, 300, 12, 0, Route::Cells, true},
         {"a tight pile", 800, 150, 6, 0, Route::Cells, true},
         {"a few far-pushed couples", 600, 0, 0, 20, Route::Cells, true},
-        {"an overfull pile", 800, 250, 6, 0, Route::CellsThenEveryPair, true},
+        {"a pile, a count that leaves lanes over", 803, 200, 9, 0, Route::Cells, true},
+        {"an overfull pile", 800, 300, 6, 0, Route::CellsThenEveryPair, true},
         {"many far-pushed couples", 300, 0, 0, 200, Route::CellsThenEveryPair, true},
         {"one heap, more pairs than room", 600, 600, 1.5f, 0, Route::EveryPair, false},
         {"too few for cells", 100, 50, 4, 0, Route::EveryPair, false},
@@ -119,7 +120,8 @@ TEST(Separation, OddCoordinatesGiveExactlyWhatEveryPairGives) {
         float x, y, r;
         Route route;
     };
-    // One disc of a loose crowd replaced by each of these.
+    // One disc of a loose crowd replaced by each of these: one inside, and the last of a crowd
+    // whose count leaves lanes over.
     const Case cases[] = {
         {"far outside the area", 4000.0f, -3000.0f, 1.0f, Route::Cells},
         {"huge coordinates", 3.0e7f, 1.0f, 1.0f, Route::EveryPair},
@@ -129,9 +131,12 @@ TEST(Separation, OddCoordinatesGiveExactlyWhatEveryPairGives) {
         {"negative radius", 1.0f, 1.0f, -2.0f, Route::EveryPair},
     };
     for (const Case& c : cases) {
-        Crowd crowd = MakeCrowd(5, 500, 150, 10);
-        crowd.x[123] = c.x, crowd.y[123] = c.y, crowd.r[123] = c.r;
-        EXPECT_EQ(ExpectSameAsEveryPair(crowd, 2, c.name), c.route) << c.name;
+        for (const size_t n : {size_t{500}, size_t{503}}) {
+            Crowd crowd = MakeCrowd(5, n, 150, 10);
+            const size_t at = n == 500 ? 123 : n - 1;
+            crowd.x[at] = c.x, crowd.y[at] = c.y, crowd.r[at] = c.r;
+            EXPECT_EQ(ExpectSameAsEveryPair(crowd, 2, c.name), c.route) << c.name << ", " << n << " discs";
+        }
     }
 }
 
