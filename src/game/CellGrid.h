@@ -1,12 +1,13 @@
 #pragma once
-// Square cells over the plane, for finding the points near a point among many (the enemies a
-// bullet may hit). A point beyond
-// the covered rectangle counts in the nearest edge cell, so two points less than one cell apart
-// always sit in the same or neighbouring cells, wherever they are. Storage grows to the most
+// Square cells over the plane, for finding the first point in reach of a point among many (the
+// enemies a bullet may hit). A point beyond the covered rectangle counts in the nearest edge
+// cell, so two points less than one cell apart always sit in the same or neighbouring cells,
+// wherever they are. The points are kept sorted by cell, a cell's in index order, so the three
+// cells of a row around a cell lie side by side. Storage grows to the most
 // points and cells seen and is reused after that: no allocation in steady play.
 
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace Orvex::Game {
@@ -16,60 +17,59 @@ public:
     /// Most cells along each axis.
     static constexpr int MaxSide = 64;
 
-    CellGrid() {
-        head.reserve(MaxSide * MaxSide);
-        tail.reserve(MaxSide * MaxSide);
+    CellGrid() { start.reserve(MaxSide * MaxSide + 1); }
+    /// Room for `points` points, so that Build with as many allocates nothing.
+    void Reserve(size_t points) {
+        for (auto* v : {&x, &y, &reachSq}) v->reserve(points + Pad);
+        for (auto* v : {&cellOf, &index, &where}) v->reserve(points + Pad);
     }
-    /// Room for `points` points, so that Reset with as many allocates nothing.
-    void Reserve(size_t points) { next.reserve(points); }
 
     /// Empties the grid and covers [x0, x1] × [y0, y1] (finite) with cells of side `cell` (> 0),
-    /// at most MaxSide along each axis, for points 0 .. points-1.
-    void Reset(float x0, float y0, float x1, float y1, float cell, int points) {
-        constexpr int maxSide = MaxSide;
+    /// at most MaxSide along each axis.
+    void Reset(float x0, float y0, float x1, float y1, float cell) {
         ox = x0;
         oy = y0;
         inv = 1.0f / cell;
-        w = Side((x1 - x0) * inv, maxSide);
-        h = Side((y1 - y0) * inv, maxSide);
-        head.assign(static_cast<size_t>(w * h), -1);
-        tail.assign(static_cast<size_t>(w * h), -1);
-        next.assign(static_cast<size_t>(points), -1);
+        w = Side((x1 - x0) * inv, MaxSide);
+        h = Side((y1 - y0) * inv, MaxSide);
     }
 
     /// The cell holding (x, y), both finite.
-    int CellOf(float x, float y) const { return Axis((y - oy) * inv, h) * w + Axis((x - ox) * inv, w); }
-    /// Puts `point` (not in the grid yet) at the end of `cell`'s list.
-    void Insert(int point, int cell) {
-        const size_t p = static_cast<size_t>(point), c = static_cast<size_t>(cell);
-        next[p] = -1;
-        if (tail[c] >= 0) next[static_cast<size_t>(tail[c])] = point;
-        else head[c] = point;
-        tail[c] = point;
+    int CellOf(float px, float py) const { return Axis((py - oy) * inv, h) * w + Axis((px - ox) * inv, w); }
+
+    /// Fills the cells with points 0 .. n-1 at (px[k], py[k]), in reach of what lies closer than
+    /// √reach[k]; points with a negative reach or a coordinate that is not finite are left out.
+    void Build(const float* px, const float* py, const float* reach, size_t n);
+
+    /// The lowest point index among the points of the nine cells around (px, py) (both finite)
+    /// closer to it than their reach, or `none` (> every point index) when there is none. Cells
+    /// must be no narrower than the widest reach.
+    int FirstInReach(float px, float py, int none) const;
+
+    /// Point `point` reaches nothing from now on.
+    void Drop(int point) {
+        const int at = where[static_cast<size_t>(point)];
+        if (at >= 0) reachSq[static_cast<size_t>(at)] = -1.0f;
     }
-    /// Calls visit(first) with the first point of each of the nine cells around `cell` (−1 when
-    /// empty), cell by cell; Next walks a cell's list from there, in the order of Insert.
-    template <class Visit>
-    void ForNearCells(int cell, Visit visit) const {
-        const int cx = cell % w, cy = cell / w;
-        for (int y = std::max(cy - 1, 0); y <= std::min(cy + 1, h - 1); ++y)
-            for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, w - 1); ++x) visit(head[static_cast<size_t>(y * w + x)]);
-    }
-    /// The point after `point` in its cell's list, or −1.
-    int Next(int point) const { return next[static_cast<size_t>(point)]; }
 
 private:
+    static constexpr size_t Pad = 4;
+
     static int Side(float cells, int most) {
         return static_cast<int>(std::clamp(cells, 0.0f, static_cast<float>(most - 1))) + 1;
     }
     static int Axis(float v, int n) {
-        // Clamped before the conversion, so any finite coordinate gives a cell.
-        return static_cast<int>(std::floor(std::clamp(v, 0.0f, static_cast<float>(n - 1))));
+        // Clamped before the conversion, so any finite coordinate gives a cell; at 0 or more,
+        // truncation is the floor.
+        return static_cast<int>(std::clamp(v, 0.0f, static_cast<float>(n - 1)));
     }
 
     float ox = 0, oy = 0, inv = 1;
     int w = 1, h = 1;
-    std::vector<int> head, tail, next;
+    // The points sorted by cell: cell c holds entries start[c] .. start[c+1]-1.
+    std::vector<int32_t> cellOf, start;
+    std::vector<float> x, y, reachSq;
+    std::vector<int32_t> index, where;
 };
 
 } // namespace Orvex::Game

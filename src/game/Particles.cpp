@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/Lanes.h"
-#include "core/PortableMath.h"
+#include "core/PortableMathLanes.h"
 
 namespace Orvex::Game {
 
@@ -38,32 +38,79 @@ void Particles::Add(Vector2 pos, Vector2 vel, Color color, float life, float wid
     items[static_cast<size_t>(slot)] = P{pos, vel, color, life, life, width, drag, big};
 }
 
-void Particles::Burst(Vector2 pos, Color color, int n, float speed, float life, float width) {
-    for (int j = 0; j < n; ++j) {
-        float u1 = rng.Value();
-        float u2 = rng.Value();
-        float u3 = rng.Value();
-        float a = rng.Angle();
-        float s = (0.25f + 0.75f * u1 * u2 + 0.25f * u3) * speed;
-        float w = rng.Value();
-        const Core::SineCosine sc = Core::SinCos(a);
-        Add(pos, Vector2{sc.Cos, sc.Sin} * s, color, (0.6f + 0.5f * w) * life, width, 0.96f);
+namespace {
+// Sparks a burst draws for at a time; the draws stay on the stack.
+constexpr int BurstChunk = 64;
+
+// Value() of four raw draws, as Rng makes it.
+inline F4 Values(const uint32_t* raw) {
+    using U4 = uint32_t __attribute__((vector_size(16)));
+    U4 u;
+    std::memcpy(&u, raw, sizeof u);
+    return __builtin_convertvector((I4)(u >> 8), F4) * 5.9604645e-8f;
+}
+} // namespace
+
+void Particles::BurstOf(Vector2 pos, const Color& a, const Color* b, int n, float speed, float life, float width,
+                        bool big) {
+    // The generator runs alone first, drawing in the order one spark after another would (its
+    // values, then its slot once the pool is full); the sparks are then made four at a time, each
+    // lane doing a lone spark's operations.
+    static_assert(offsetof(P, pos) == 0 && offsetof(P, vel) == 8 && offsetof(P, color) == 16 &&
+                  offsetof(P, life) == 32 && offsetof(P, maxLife) == 36 && offsetof(P, width) == 40 &&
+                  offsetof(P, drag) == 44);
+    const int capacity = Capacity();
+    const float lo = b ? 0.2f : 0.25f, mix = b ? 0.8f : 0.75f, extra = b ? 0.2f : 0.25f;
+    const Color d = b ? *b - a : Color{};
+    Core::Rng r = rng;
+    for (int from = 0; from < n; from += BurstChunk) {
+        const int m = std::min(BurstChunk, n - from);
+        // Padded to whole groups of four.
+        uint32_t u1[BurstChunk], u2[BurstChunk], u3[BurstChunk], turn[BurstChunk], t[BurstChunk], w[BurstChunk];
+        int slot[BurstChunk];
+        for (int j = 0; j < m; ++j) {
+            u1[j] = r.NextUInt();
+            u2[j] = r.NextUInt();
+            u3[j] = r.NextUInt();
+            turn[j] = r.NextUInt();
+            t[j] = b ? r.NextUInt() : 0;
+            w[j] = r.NextUInt();
+            if (capacity == 0) slot[j] = -1;
+            else slot[j] = count < capacity ? count++ : static_cast<int>(slots.Of(r.NextUInt()));
+        }
+        for (int j = m; j % 4 != 0; ++j) u1[j] = u2[j] = u3[j] = turn[j] = t[j] = w[j] = 0;
+        for (int j = 0; j < m; j += 4) {
+            const F4 s = (lo + mix * Values(u1 + j) * Values(u2 + j) + extra * Values(u3 + j)) * speed;
+            const Core::SineCosine4 sc = Core::SinCos4(Values(turn + j) * 3.1415927f * 2.0f);
+            const F4 lives = (0.6f + 0.5f * Values(w + j)) * life;
+            F4 motion[4], colour[4], rest[4];
+            Core::Lanes::Transpose(Splat(pos.x), Splat(pos.y), sc.Cos * s, sc.Sin * s, motion);
+            if (b) {
+                const F4 k = Values(t + j);
+                Core::Lanes::Transpose(a.r + d.r * k, a.g + d.g * k, a.b + d.b * k, a.a + d.a * k, colour);
+            } else {
+                for (F4& c : colour) c = F4{a.r, a.g, a.b, a.a};
+            }
+            Core::Lanes::Transpose(lives, lives, Splat(width), Splat(0.96f), rest);
+            for (int l = 0; l < std::min(4, m - j); ++l) {
+                if (slot[j + l] < 0) continue;
+                P& p = items[static_cast<size_t>(slot[j + l])];
+                Store(&p.pos.x, motion[l]);
+                Store(&p.color.r, colour[l]);
+                Store(&p.life, rest[l]);
+                p.big = big;
+            }
+        }
     }
+    rng = r;
+}
+
+void Particles::Burst(Vector2 pos, Color color, int n, float speed, float life, float width) {
+    BurstOf(pos, color, nullptr, n, speed, life, width, false);
 }
 
 void Particles::Burst(Vector2 pos, Color a, Color b, int n, float speed, float life, float width, bool big) {
-    for (int j = 0; j < n; ++j) {
-        float u1 = rng.Value();
-        float u2 = rng.Value();
-        float u3 = rng.Value();
-        float angle = rng.Angle();
-        float t = rng.Value();
-        float s = (0.2f + 0.8f * u1 * u2 + 0.2f * u3) * speed;
-        Color c = a + (b - a) * t;
-        float w = rng.Value();
-        const Core::SineCosine sc = Core::SinCos(angle);
-        Add(pos, Vector2{sc.Cos, sc.Sin} * s, c, (0.6f + 0.5f * w) * life, width, 0.96f, big);
-    }
+    BurstOf(pos, a, &b, n, speed, life, width, big);
 }
 
 namespace {

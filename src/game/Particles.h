@@ -64,6 +64,10 @@ public:
     const std::vector<P>& Items() const { return items; }
 
 private:
+    /// Both bursts: colours between `a` and `*b`, or `a` alone when `b` is null (one draw less each).
+    void BurstOf(Core::Vector2 pos, const Core::Color& a, const Core::Color* b, int n, float speed, float life,
+                 float width, bool big);
+
     std::vector<P> items;
     Core::Modulus slots; ///< picks the slot a full pool overwrites
     int count = 0;

@@ -200,6 +200,8 @@ private:
     // The hittable enemies by cell, when there are enough for cells to beat one sweep.
     CellGrid hitGrid;
     bool hitGridUsed = false;
+    /// Tests one bullet against the enemies and hits the first it meets; true when that used it up.
+    bool BulletEaten(Bullet& b);
     size_t FirstHeadHit(Core::Vector2 bp) const;
     size_t FirstHeadHitNear(Core::Vector2 bp) const;
     size_t FirstBodyHit(Core::Vector2 bp, size_t before) const;

@@ -45,6 +45,7 @@ void World::Collide() {
     float reach = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     int live = 0;
     for (size_t k = 0; k < count; ++k) {
+        FetchAhead(Enemies, k);
         const Enemy& e = *Enemies[k];
         const bool hittable = !e.Dead && e.SpawnLeft <= 0;
         const bool touches = !e.Dead && !(e.SpawnLeft > 0);
@@ -81,45 +82,52 @@ void World::Collide() {
     hitGrid.Reserve(hitX.capacity()); // grows when the lists above do, never in steady play
     hitGridUsed = live >= 128 && cell < 1e6f && (x1 - x0) * (y1 - y0) >= 64 * cell * cell;
     if (hitGridUsed) {
-        hitGrid.Reset(x0, y0, x1, y1, cell, static_cast<int>(hitX.size()));
-        for (size_t k = 0; k < hitX.size(); ++k)
-            if (hitReachSq[k] >= 0 && std::isfinite(hitX[k]) && std::isfinite(hitY[k]))
-                hitGrid.Insert(static_cast<int>(k), hitGrid.CellOf(hitX[k], hitY[k]));
+        hitGrid.Reset(x0, y0, x1, y1, cell);
+        hitGrid.Build(hitX.data(), hitY.data(), hitReachSq.data(), hitX.size());
     }
 
     // Bullets against enemies, from the last bullet down; the first enemy that takes a bullet ends its tests.
+    // The bullets kept move up to the top of the list as they go (each to a place already passed)
+    // and down once at the end, which keeps their order without an erase per eaten bullet.
+    size_t kept = Bullets.size();
     for (size_t i = Bullets.size(); i-- > 0;) {
-        const Vector2 bp = Bullets[i].Pos;
-        const Vector2 bv = Bullets[i].Vel;
-        const size_t head = FirstHeadHit(bp);
-        const size_t body = FirstBodyHit(bp, head);
-        if (body < head) {
-            // The body is bullet-proof: it eats the bullet and takes no harm.
-            if (Particles) Particles->Burst(bp, Palette::SnakeBody, 4, 10, 0.3f, 0.12f);
-            Bullets.erase(Bullets.begin() + static_cast<std::ptrdiff_t>(i));
-            continue;
-        }
-        if (head >= hitX.size()) continue; // no hit (the lists hold this step's enemies only)
-        Enemy& e = *Enemies[head];
-        if (e.Kind == EnemyKind::Repulsar && Shielded(e, bp)) {
-            const float r = e.Radius + BulletReach;
-            const Vector2 n = (bp - e.Pos).Normalized();
-            Bullet& b = Bullets[i];
-            b.Pos = e.Pos + n * (r + 0.05f);
-            b.Vel = bv + n * Vector2::Dot(bv, n) * -2.0f;
-            if (Particles) Particles->Burst(b.Pos, Palette::Repulsar, 5, 15, 0.3f, 0.12f);
-            Sound(Sfx::Deflect, b.Pos);
-            continue;
-        }
-        HitEnemy(e, bv);
-        if (e.Dead) hitReachSq[head] = shipReachSq[head] = -1.0f;
-        Bullets.erase(Bullets.begin() + static_cast<std::ptrdiff_t>(i));
+        if (!BulletEaten(Bullets[i])) Bullets[--kept] = Bullets[i];
     }
+    Bullets.erase(Bullets.begin(), Bullets.begin() + static_cast<std::ptrdiff_t>(kept));
 
     // Enemies against the ship; bullets went first, so a kill on this step saves the ship. Any
     // touch ends the ship alike, so the order of the tests does not matter.
     if (!PlayerAlive || Freeze) return;
     if (TouchesShip()) KillPlayer();
+}
+
+bool World::BulletEaten(Bullet& b) {
+    const Vector2 bp = b.Pos;
+    const Vector2 bv = b.Vel;
+    const size_t head = FirstHeadHit(bp);
+    const size_t body = FirstBodyHit(bp, head);
+    if (body < head) {
+        // The body is bullet-proof: it eats the bullet and takes no harm.
+        if (Particles) Particles->Burst(bp, Palette::SnakeBody, 4, 10, 0.3f, 0.12f);
+        return true;
+    }
+    if (head >= hitX.size()) return false; // no hit (the lists hold this step's enemies only)
+    Enemy& e = *Enemies[head];
+    if (e.Kind == EnemyKind::Repulsar && Shielded(e, bp)) {
+        const float r = e.Radius + BulletReach;
+        const Vector2 n = (bp - e.Pos).Normalized();
+        b.Pos = e.Pos + n * (r + 0.05f);
+        b.Vel = bv + n * Vector2::Dot(bv, n) * -2.0f;
+        if (Particles) Particles->Burst(b.Pos, Palette::Repulsar, 5, 15, 0.3f, 0.12f);
+        Sound(Sfx::Deflect, b.Pos);
+        return false;
+    }
+    HitEnemy(e, bv);
+    if (e.Dead) {
+        hitReachSq[head] = shipReachSq[head] = -1.0f;
+        if (hitGridUsed) hitGrid.Drop(static_cast<int>(head));
+    }
+    return true;
 }
 
 namespace {
@@ -162,24 +170,12 @@ size_t World::FirstHeadHit(Vector2 bp) const {
     return FirstInReach(hitX.data(), hitY.data(), hitReachSq.data(), hitX.size(), bp);
 }
 
-// The lowest index that FirstHeadHit's sweep would find: each cell lists its enemies in index
-// order, and enemies outside the nine cells are out of reach. A position that is not finite
-// hits nothing, as in the sweep.
+// The lowest index that FirstHeadHit's sweep would find: enemies outside the nine cells around
+// the bullet are out of reach. A position that is not finite hits nothing, as in the sweep.
 size_t World::FirstHeadHitNear(Vector2 bp) const {
     const size_t n = hitX.size();
     if (!std::isfinite(bp.x) || !std::isfinite(bp.y)) return n;
-    size_t best = n;
-    hitGrid.ForNearCells(hitGrid.CellOf(bp.x, bp.y), [&](int first) {
-        for (int k = first; k >= 0 && static_cast<size_t>(k) < best; k = hitGrid.Next(k)) {
-            const size_t u = static_cast<size_t>(k);
-            const float dx = hitX[u] - bp.x, dy = hitY[u] - bp.y;
-            if (dx * dx + dy * dy < hitReachSq[u]) {
-                best = u;
-                break;
-            }
-        }
-    });
-    return best;
+    return static_cast<size_t>(hitGrid.FirstInReach(bp.x, bp.y, static_cast<int>(n)));
 }
 
 size_t World::FirstBodyHit(Vector2 bp, size_t before) const {

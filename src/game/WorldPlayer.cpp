@@ -116,6 +116,9 @@ void World::AddBullet(Vector2 pos, float angle) {
 }
 
 void World::UpdateBullets(float dt) {
+    // From the last bullet down; the ones kept move up to places already passed, then down once
+    // at the end, so the list keeps its order without an erase per spent bullet.
+    size_t kept = Bullets.size();
     for (size_t i = Bullets.size(); i-- > 0;) {
         Bullet b = Bullets[i];
         // The field turns bullets but never changes their speed.
@@ -131,20 +134,17 @@ void World::UpdateBullets(float dt) {
                             b.Pos.y < Arena.YMax();
         if (inside) {
             b.Life -= dt;
-            if (b.Life <= 0) {
-                Bullets.erase(Bullets.begin() + static_cast<std::ptrdiff_t>(i));
-                continue;
-            }
+            if (b.Life <= 0) continue;
             if (Grid) Grid->DirectedForce({b.Vel.x * 0.00035f, b.Vel.y * 0.00035f, 0}, b.Pos, 2);
-            Bullets[i] = b;
+            Bullets[--kept] = b;
             continue;
         }
         // Walls come before life, so a bullet leaving on its last step still sparks.
         const Vector2 p = ClampToArena(b.Pos, 0.05f);
         if (Particles) Particles->Burst(p, Palette::Bullet, Color{0.6f, 0.8f, 1, 1}, 7, 22, 0.45f, 0.1f);
         if (Grid) Grid->ExplosiveForce(1, p, 3, 0);
-        Bullets.erase(Bullets.begin() + static_cast<std::ptrdiff_t>(i));
     }
+    Bullets.erase(Bullets.begin(), Bullets.begin() + static_cast<std::ptrdiff_t>(kept));
 }
 
 void World::Respawn() {

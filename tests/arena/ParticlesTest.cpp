@@ -101,6 +101,57 @@ TEST(Particles, BurstsDrawFiveOrSixValuesPerParticleAndStayInTheirRanges) {
     }
 }
 
+// A burst spark by spark: its draws, its direction, then one Add.
+void PlainBurst(Particles& pool, Rng& rng, Vector2 pos, Color a, const Color* b, int n, float speed, float life,
+                float width, bool big) {
+    for (int j = 0; j < n; ++j) {
+        const float u1 = rng.Value(), u2 = rng.Value(), u3 = rng.Value();
+        const float angle = rng.Angle();
+        Color c = a;
+        float s = (0.25f + 0.75f * u1 * u2 + 0.25f * u3) * speed;
+        if (b) {
+            c = a + (*b - a) * rng.Value();
+            s = (0.2f + 0.8f * u1 * u2 + 0.2f * u3) * speed;
+        }
+        const float w = rng.Value();
+        const Orvex::Core::SineCosine sc = Orvex::Core::SinCos(angle);
+        pool.Add(pos, Vector2{sc.Cos, sc.Sin} * s, c, (0.6f + 0.5f * w) * life, width, 0.96f, b && big);
+    }
+}
+
+TEST(Particles, BurstsLeaveThePoolAndSourceAsSparkBySparkAddsWould) {
+    // Pools that fill up in the middle of a burst, tiny ones where one group of four overwrites
+    // the same spark twice, and bursts of every length around the groups of four.
+    const Color a{1, 0.5f, 0, 1}, b{0, 0.25f, 1, 0.5f};
+    for (int capacity : {0, 1, 3, 10, 37}) {
+        for (bool twoColours : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "capacity " << capacity << (twoColours ? ", two colours" : ""));
+            Rng fastRng(99), plainRng(99);
+            Particles fast(capacity, fastRng), plain(capacity, plainRng);
+            for (int n : {0, 1, 2, 3, 4, 5, 7, 8, 9, 13, 36}) {
+                const Vector2 pos{0.5f * n, -1.0f * n};
+                if (twoColours) fast.Burst(pos, a, b, n, 20, 0.5f, 0.12f, n % 2 == 1);
+                else fast.Burst(pos, a, n, 20, 0.5f, 0.12f);
+                PlainBurst(plain, plainRng, pos, a, twoColours ? &b : nullptr, n, 20, 0.5f, 0.12f, n % 2 == 1);
+                ASSERT_EQ(fastRng.State(), plainRng.State()) << "after a burst of " << n;
+                ASSERT_EQ(fast.Count(), plain.Count());
+                for (int i = 0; i < capacity; ++i) {
+                    const Particles::P &p = fast.Items()[size_t(i)], &q = plain.Items()[size_t(i)];
+                    const auto bits = [](const Particles::P& x) {
+                        const float f[] = {x.pos.x,   x.pos.y,   x.vel.x, x.vel.y,    x.color.r, x.color.g,
+                                           x.color.b, x.color.a, x.life,  x.maxLife, x.width,   x.drag};
+                        std::vector<uint32_t> u(std::size(f));
+                        std::memcpy(u.data(), f, sizeof f);
+                        u.push_back(x.big);
+                        return u;
+                    };
+                    ASSERT_EQ(bits(p), bits(q)) << "spark " << i << " after a burst of " << n;
+                }
+            }
+        }
+    }
+}
+
 TEST(Particles, ExpiredParticleIsReplacedByTheLastWhichIsStillUpdatedInThatPass) {
     Rng rng(3);
     Particles pool(8, rng);

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "core/PortableMath.h"
+#include "core/PortableMathLanes.h"
 
 namespace Core = Orvex::Core;
 
@@ -93,6 +94,30 @@ TEST(PortableMath, SinCosMatchesSinAndCosBitForBit) {
             ASSERT_EQ(Bits(sc.Cos), Bits(Core::Cos(x))) << x;
         }
     }
+}
+
+TEST(PortableMath, SinCos4GivesSinCosBitsInEveryLane) {
+    // Four unrelated arguments below 2^24 per call (so each lane meets every quadrant, both signs);
+    // then one huge, infinite or NaN argument among three ordinary ones.
+    const auto same = [](Core::Lanes::F4 x) -> testing::AssertionResult {
+        const Core::SineCosine4 r = Core::SinCos4(x);
+        for (int l = 0; l < 4; ++l) {
+            const Core::SineCosine sc = Core::SinCos(x[l]);
+            if (Bits(r.Sin[l]) != Bits(sc.Sin) || Bits(r.Cos[l]) != Bits(sc.Cos))
+                return testing::AssertionFailure() << "lane " << l << " at " << x[l];
+        }
+        return testing::AssertionSuccess();
+    };
+    constexpr uint32_t Below = 0x4b800000u, Sign = 0x80000000u;
+    for (uint32_t u = 0; u < Below; u += 997)
+        ASSERT_TRUE(same(Core::Lanes::F4{FromBits(u), FromBits((u * 7 + 12345) % Below | Sign),
+                                         FromBits(Below - 1 - u), FromBits((u * 13) % Below | Sign)}));
+    for (float odd : {Inf, -Inf, NaN, 0x1p24f, -0x1p30f, FloatMax})
+        for (int l = 0; l < 4; ++l) {
+            Core::Lanes::F4 x{0.5f, -2.5f, 1e6f, 3.1415927f};
+            x[l] = odd;
+            ASSERT_TRUE(same(x));
+        }
 }
 
 TEST(PortableMath, Atan2IsAccurateInEveryQuadrantAndAtEveryScale) {

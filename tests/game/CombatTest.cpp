@@ -272,6 +272,32 @@ TEST_F(Combat, TwoBulletsOnOneEnemyInOneStepKillItOnce) {
     EXPECT_FLOAT_EQ(world.Bullets[0].Pos.y, 0.2f) << "the higher index took the hit";
 }
 
+TEST_F(Combat, BulletsThatMissKeepTheirOrderInACrowd) {
+    // Enough grunts spread out for the cells to be used; every third bullet sits on one, two are
+    // spent at the walls and one runs out of life; the rest go on in the order they were fired.
+    NewGame();
+    world.Freeze = true;
+    const auto gruntAt = [](int i) { return Vector2{-40.0f + 4 * (i % 20), -30.0f + 6 * (i / 20)}; };
+    for (int i = 0; i < 200; ++i) world.Spawn(EnemyKind::Grunt, gruntAt(i), 0);
+    Join();
+    std::vector<float> expected;
+    for (int i = 0; i < 60; ++i) {
+        const float life = 2 + 0.01f * i; // tells the bullets apart
+        const bool onGrunt = i % 3 == 0;
+        Vector2 at = gruntAt(i) + (onGrunt ? Vector2{0, 0} : Vector2{2, 3}); // or between four
+        Vector2 vel{0.01f, 0};
+        if (i == 10 || i == 44) at = {44.99f, 0}, vel = {60, 0};
+        world.Bullets.push_back({at, vel, i == 31 ? Step / 2 : life});
+        if (!onGrunt && i != 10 && i != 44 && i != 31) expected.push_back(life);
+    }
+    Run(1);
+    std::vector<float> left;
+    for (const World::Bullet& b : world.Bullets) left.push_back(b.Life + Step);
+    ASSERT_EQ(left.size(), expected.size());
+    for (size_t i = 0; i < left.size(); ++i) EXPECT_FLOAT_EQ(left[i], expected[i]) << "bullet " << i;
+    EXPECT_EQ(world.Kills, 20);
+}
+
 TEST_F(Combat, BombClearsPlayAndQueueWithoutScore) {
     NewGame();
     for (int i = 0; i < 15; ++i) world.Spawn(EnemyKind::Grunt, {-30.0f + 4 * i, 25}, 0);
