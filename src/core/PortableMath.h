@@ -43,35 +43,53 @@ struct Reduced {
 /// Payne-Hanek reduction for |x| >= 2^24, infinities and NaN (Rest NaN); in PortableMath.cpp.
 Reduced ReduceHuge(float x);
 
+// Below 2^24 the quadrant n has at most 24 bits, so n * HalfPi1 (29 bits of pi/2) is exact and
+// so is x - n * HalfPi1; HalfPi2 and HalfPi3 carry the next 82 bits.
+inline constexpr double HalfPi1 = 0x1.921fb54000000p+0;
+inline constexpr double HalfPi2 = 0x1.10b4611000000p-30;
+inline constexpr double HalfPi3 = 0x1.4c4c6628b80dcp-59;
+inline constexpr double TwoOverPi = 0x1.45f306dc9c883p-1;
+inline constexpr double RoundingSum = 0x1.8p52; // adding and subtracting it rounds to an integer
+
+// The kernels below take a double or a vector of doubles: one set of operations for both.
+
+/// d * 2/pi + 1.5 * 2^52, for |d| < 2^24: minus RoundingSum it is the quadrant, a whole number.
+template <class T>
+inline T QuadrantSum(T d) {
+    return d * TwoOverPi + RoundingSum;
+}
+
+/// d less the quadrant's multiple of pi/2, from d's QuadrantSum.
+template <class T>
+inline T RestOf(T d, T sum) {
+    const T n = sum - RoundingSum;
+    return ((d - n * HalfPi1) - n * HalfPi2) - n * HalfPi3;
+}
+
 inline Reduced ReduceHalfPi(float x) {
-    // Below 2^24 the quadrant n has at most 24 bits, so n * C1 (C1: 29 bits of pi/2) is exact
-    // and so is x - n * C1; C2 and C3 carry the next 82 bits.
-    constexpr double C1 = 0x1.921fb54000000p+0;
-    constexpr double C2 = 0x1.10b4611000000p-30;
-    constexpr double C3 = 0x1.4c4c6628b80dcp-59;
-    constexpr double TwoOverPi = 0x1.45f306dc9c883p-1;
-    constexpr double Round = 0x1.8p52; // adding and subtracting it rounds to an integer
     const uint32_t bits = BitCast<uint32_t>(x) & 0x7fffffffu;
     if (bits >= 0x4b800000u) return ReduceHuge(x); // |x| >= 2^24, inf, NaN
     const double d = x;
-    const double n = (d * TwoOverPi + Round) - Round;
-    return {((d - n * C1) - n * C2) - n * C3, static_cast<int>(n)};
+    const double sum = QuadrantSum(d);
+    return {RestOf(d, sum), static_cast<int>(sum - RoundingSum)};
 }
 
 /// sin r for |r| <= 0.8, relative error below 2^-35.
-inline double SinKernel(double r) {
-    const double z = r * r;
-    const double p = ((0x1.6d969e11da736p-19 * z - 0x1.a0132bb4d860bp-13) * z + 0x1.11110d91bab39p-7) * z -
-                     0x1.5555555436dcbp-3;
+template <class T>
+inline T SinKernel(T r) {
+    const T z = r * r;
+    const T p = ((0x1.6d969e11da736p-19 * z - 0x1.a0132bb4d860bp-13) * z + 0x1.11110d91bab39p-7) * z -
+                0x1.5555555436dcbp-3;
     return r * (1.0 + z * p); // not r + r z p, which turns -0 into +0
 }
 
 /// cos r for |r| <= 0.8, relative error below 2^-41.
-inline double CosKernel(double r) {
-    const double z = r * r;
-    const double p = (((-0x1.24540a6bc0d4ep-22 * z + 0x1.a012085ca08b3p-16) * z - 0x1.6c16ba2350fb6p-10) * z +
-                      0x1.55555550ac520p-5) * z -
-                     0x1.fffffffffe176p-2;
+template <class T>
+inline T CosKernel(T r) {
+    const T z = r * r;
+    const T p = (((-0x1.24540a6bc0d4ep-22 * z + 0x1.a012085ca08b3p-16) * z - 0x1.6c16ba2350fb6p-10) * z +
+                 0x1.55555550ac520p-5) * z -
+                0x1.fffffffffe176p-2;
     return 1.0 + z * p;
 }
 

@@ -21,25 +21,13 @@ namespace PortableMathDetail {
 /// Two doubles in one register: the kernels' operations, two arguments at a time.
 using D2 = double __attribute__((vector_size(16)));
 
-/// SinCos's kernels for two arguments below 2^24 in magnitude; `t` keeps the rounding sum whose
-/// low bits are the quadrant.
-inline void SinCosKernels(D2 d, D2& s, D2& c, D2& t) {
-    constexpr double C1 = 0x1.921fb54000000p+0;
-    constexpr double C2 = 0x1.10b4611000000p-30;
-    constexpr double C3 = 0x1.4c4c6628b80dcp-59;
-    constexpr double TwoOverPi = 0x1.45f306dc9c883p-1;
-    constexpr double Round = 0x1.8p52;
-    t = d * TwoOverPi + Round;
-    const D2 n = t - Round;
-    const D2 r = ((d - n * C1) - n * C2) - n * C3;
-    const D2 z = r * r;
-    const D2 ps = ((0x1.6d969e11da736p-19 * z - 0x1.a0132bb4d860bp-13) * z + 0x1.11110d91bab39p-7) * z -
-                  0x1.5555555436dcbp-3;
-    s = r * (1.0 + z * ps);
-    const D2 pc = (((-0x1.24540a6bc0d4ep-22 * z + 0x1.a012085ca08b3p-16) * z - 0x1.6c16ba2350fb6p-10) * z +
-                   0x1.55555550ac520p-5) * z -
-                  0x1.fffffffffe176p-2;
-    c = 1.0 + z * pc;
+/// SinCos's kernels for two arguments below 2^24 in magnitude; `sum` keeps the rounding sum
+/// whose low bits are the quadrant.
+inline void SinCosKernels(D2 d, D2& s, D2& c, D2& sum) {
+    sum = QuadrantSum(d);
+    const D2 r = RestOf(d, sum);
+    s = SinKernel(r);
+    c = CosKernel(r);
 }
 
 } // namespace PortableMathDetail
