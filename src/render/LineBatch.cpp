@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "core/MathX.h"
@@ -68,13 +69,25 @@ struct Quads {
     F4 L, UStart, UEnd, InvGlow;
 };
 
-// Four lines a→b at once with their half-widths h, 1/h, 1/Glow and cap flags (1 or 0).
-inline void BuildQuads(F4 ax, F4 ay, F4 bx, F4 by, F4 h, F4 invH, F4 invGlow, F4 caps, Quads& q) {
+// The slow part of four quads: the lines' lengths and h / length (one when a line is too short
+// to have a direction).
+struct Reach {
+    F4 Len, HOverLen;
+};
+inline Reach Reaches(F4 ax, F4 ay, F4 bx, F4 by, F4 h) {
     const F4 dx = bx - ax, dy = by - ay;
     const F4 len = Sqrt(dx * dx + dy * dy);
     const I4 isLong = len > Splat(1e-5f);
     // u·h in one division: h / len scales the direction straight to the half-width.
-    const F4 hOverLen = h / Select(isLong, len, Splat(1.0f));
+    return {len, h / Select(isLong, len, Splat(1.0f))};
+}
+
+// Four lines a→b at once with their half-widths h, 1/h, 1/Glow and cap flags (1 or 0), given
+// their Reaches.
+inline void BuildQuads(F4 ax, F4 ay, F4 bx, F4 by, F4 h, F4 invH, F4 invGlow, F4 caps, Reach r, Quads& q) {
+    const F4 dx = bx - ax, dy = by - ay;
+    const F4 len = r.Len, hOverLen = r.HOverLen;
+    const I4 isLong = len > Splat(1e-5f);
     const F4 uxh = Select(isLong, dx * hOverLen, h), uyh = Select(isLong, dy * hOverLen, Splat(0.0f));
     const F4 nx = -uyh, ny = uxh;  // left normal, scaled to the half-width
     const F4 ex = uxh * caps, ey = uyh * caps;
@@ -87,6 +100,10 @@ inline void BuildQuads(F4 ax, F4 ay, F4 bx, F4 by, F4 h, F4 invH, F4 invGlow, F4
     q.UStart = Splat(0.0f) - caps;
     q.UEnd = q.L + caps;
     q.InvGlow = invGlow;
+}
+
+inline void BuildQuads(F4 ax, F4 ay, F4 bx, F4 by, F4 h, F4 invH, F4 invGlow, F4 caps, Quads& q) {
+    BuildQuads(ax, ay, bx, by, h, invH, invGlow, caps, Reaches(ax, ay, bx, by, h), q);
 }
 
 // Each vertex goes out as three overlapping 16-byte stores: x y 0 (r) at 0, r g b a at 12 and
@@ -167,16 +184,13 @@ inline F4 Brightened(Color c, float brightness) {
 }
 } // namespace
 
-void LineBatch::UseWidth(float width) {
+void LineBatch::NewWidth(float width) {
+    // Shapes drawn in pairs alternate between two widths: keep the one before too.
+    std::swap(last, before);
     if (width == last.Width && Glow == last.Glow) return;
     last.Width = width;
     last.Glow = Glow;
     MakeWidths(width, Glow, last.H, last.InvH, last.InvGlow);
-}
-
-LineBatch::Pen LineBatch::MakePen(Color c, float width, bool caps) {
-    UseWidth(width);
-    return {Brightened(c, Brightness), last.H, last.InvH, last.InvGlow, caps};
 }
 
 void LineBatch::Flush(const Pen& pen, Run& run) {
@@ -191,11 +205,18 @@ void LineBatch::Flush(const Pen& pen, Run& run) {
     const F4 rgba[4] = {pen.Rgba, pen.Rgba, pen.Rgba, pen.Rgba};
     unsigned char* dst = reinterpret_cast<unsigned char*>(verts + static_cast<size_t>(count) * 4);
     constexpr size_t QuadBytes = 4 * sizeof(Vertex);
+    // The columns, square roots and divisions of the whole run first, as in Outlines::Flush.
+    F4 cols[RunSegments / 4][4];
+    Reach reach[RunSegments / 4];
     for (int i = 0; i < segments; i += 4) {
-        F4 ends[4];
+        F4(&ends)[4] = cols[i / 4];
         Transpose(run.Rows[i], run.Rows[i + 1], run.Rows[i + 2], run.Rows[i + 3], ends);
+        reach[i / 4] = Reaches(ends[0], ends[1], ends[2], ends[3], h);
+    }
+    for (int i = 0; i < segments; i += 4) {
+        const F4(&ends)[4] = cols[i / 4];
         Quads q;
-        BuildQuads(ends[0], ends[1], ends[2], ends[3], h, invH, g, caps, q);
+        BuildQuads(ends[0], ends[1], ends[2], ends[3], h, invH, g, caps, reach[i / 4], q);
         unsigned char* const to[4] = {dst, dst + QuadBytes, dst + 2 * QuadBytes, dst + 3 * QuadBytes};
         StoreQuads(to, segments - i < 4 ? segments - i : 4, q, rgba);
         dst += 4 * QuadBytes;
@@ -334,25 +355,119 @@ void LineBatch::Segments(std::span<const Vector2> from, std::span<const Vector2>
     Finish(pen, run);
 }
 
+namespace {
+// Outline points first..first + 3 as columns of x and y; past the last of the n points each lane
+// holds the first point, which is where a closed outline ends (other lanes are never stored).
+inline void PointColumns(const Vector2* pts, int n, int first, F4& x, F4& y) {
+    const int left = n - first;
+    if (left >= 4) {
+        const F4 lo = Core::Lanes::Load(&pts[first].x), hi = Core::Lanes::Load(&pts[first + 2].x);
+        x = __builtin_shufflevector(lo, hi, 0, 2, 4, 6);
+        y = __builtin_shufflevector(lo, hi, 1, 3, 5, 7);
+        return;
+    }
+    const Vector2 start = pts[0];
+    const Vector2 a = left >= 1 ? pts[first] : start, b = left >= 2 ? pts[first + 1] : start,
+                  c = left >= 3 ? pts[first + 2] : start;
+    x = F4{a.x, b.x, c.x, start.x};
+    y = F4{a.y, b.y, c.y, start.y};
+}
+
+// (a1, a2, a3, b0): each lane's next point, the last one from the next group.
+inline F4 Next(F4 a, F4 b) {
+    const F4 t = __builtin_shufflevector(a, b, 3, 3, 4, 4);
+    return __builtin_shufflevector(a, t, 1, 2, 4, 6);
+}
+
+// The first `strokes` strokes of an outline of n points, placed four points at a time by
+// place(x, y, X, Y) and handed to emit(ax, ay, bx, by, lanes) as columns, lanes 1..4.
+template <class Place, class Emit>
+inline void OutlineGroups(const Vector2* pts, int n, int strokes, const Place& place, Emit emit) {
+    F4 x, y, ax, ay;
+    PointColumns(pts, n, 0, x, y);
+    place(x, y, ax, ay);
+    for (int i = 0; i < strokes; i += 4) {
+        const int lanes = strokes - i < 4 ? strokes - i : 4;
+        // Stroke i + k runs from point i + k to point i + k + 1: only the fourth ends in the next group.
+        F4 nx = ax, ny = ay;
+        if (lanes == 4) {
+            PointColumns(pts, n, i + 4, x, y);
+            place(x, y, nx, ny);
+        }
+        emit(ax, ay, Next(ax, nx), Next(ay, ny), lanes);
+        ax = nx;
+        ay = ny;
+    }
+}
+
+// Strokes of an outline of n points, closed as Shape says.
+inline int OutlineStrokes(int n, bool closed) { return (closed && n >= 3 ? n + 1 : n) - 1; }
+
+// Each lane places its point with the scalar operations, in their order: pos + cs·scale·x − sn·scale·y.
+struct Placement {
+    F4 PX, PY, Cs, Sn;
+    Placement(Vector2 pos, LineBatch::Turn turn, float scale)
+        : PX(Splat(pos.x)), PY(Splat(pos.y)), Cs(Splat(turn.Cos * scale)), Sn(Splat(turn.Sin * scale)) {}
+    void operator()(F4 x, F4 y, F4& placedX, F4& placedY) const {
+        placedX = PX + Cs * x - Sn * y;
+        placedY = PY + Sn * x + Cs * y;
+    }
+};
+
+// The same with the scales along the outline's own axes applied first.
+struct AxesPlacement {
+    F4 PX, PY, Cs, Sn, SX, SY;
+    AxesPlacement(Vector2 pos, LineBatch::Turn turn, Vector2 scale)
+        : PX(Splat(pos.x)), PY(Splat(pos.y)), Cs(Splat(turn.Cos)), Sn(Splat(turn.Sin)), SX(Splat(scale.x)),
+          SY(Splat(scale.y)) {}
+    void operator()(F4 x, F4 y, F4& placedX, F4& placedY) const {
+        const F4 u = SX * x, v = SY * y;
+        placedX = PX + Cs * u - Sn * v;
+        placedY = PY + Sn * u + Cs * v;
+    }
+};
+} // namespace
+
+template <class Place>
+void LineBatch::Outline(const Pen& pen, std::span<const Vector2> pts, bool closed, const Place& place) {
+    const int n = static_cast<int>(pts.size());
+    // Strokes past the batch's room would be dropped anyway.
+    const int strokes = std::min(OutlineStrokes(n, closed), room - count);
+    const F4 h = Splat(pen.H), invH = Splat(pen.InvH), g = Splat(pen.InvGlow);
+    const F4 caps = Splat(pen.Caps ? 1.0f : 0.0f);
+    const F4 rgba[4] = {pen.Rgba, pen.Rgba, pen.Rgba, pen.Rgba};
+    unsigned char* dst = reinterpret_cast<unsigned char*>(verts + static_cast<size_t>(count) * 4);
+    constexpr size_t QuadBytes = 4 * sizeof(Vertex);
+    OutlineGroups(pts.data(), n, strokes, place, [&](F4 ax, F4 ay, F4 bx, F4 by, int lanes) {
+        Quads q;
+        BuildQuads(ax, ay, bx, by, h, invH, g, caps, q);
+        unsigned char* const to[4] = {dst, dst + QuadBytes, dst + 2 * QuadBytes, dst + 3 * QuadBytes};
+        StoreQuads(to, lanes, q, rgba);
+        dst += 4 * QuadBytes;
+    });
+    count += strokes;
+}
+
 void LineBatch::Shape(std::span<const Vector2> pts, Vector2 pos, float angle, float scale, Color c, float width,
                       bool closed) {
-    if (pts.size() < 2 || !HasRoom()) return;
-    const Pen pen = MakePen(c, width, true);
-    const float cs = std::cos(angle), sn = std::sin(angle);
-    Outline(pen, pts, closed, [&](Vector2 p) {
-        return Vector2{pos.x + cs * scale * p.x - sn * scale * p.y, pos.y + sn * scale * p.x + cs * scale * p.y};
-    });
+    Shape(pts, pos, Turn::Of(angle), scale, c, width, closed);
 }
 
 void LineBatch::Shape(std::span<const Vector2> pts, Vector2 pos, float angle, Vector2 scale, Color c, float width,
                       bool closed) {
+    Shape(pts, pos, Turn::Of(angle), scale, c, width, closed);
+}
+
+void LineBatch::Shape(std::span<const Vector2> pts, Vector2 pos, Turn turn, float scale, Color c, float width,
+                      bool closed) {
     if (pts.size() < 2 || !HasRoom()) return;
-    const Pen pen = MakePen(c, width, true);
-    const float cs = std::cos(angle), sn = std::sin(angle);
-    Outline(pen, pts, closed, [&](Vector2 p) {
-        const float x = scale.x * p.x, y = scale.y * p.y;
-        return Vector2{pos.x + cs * x - sn * y, pos.y + sn * x + cs * y};
-    });
+    Outline(MakePen(c, width, true), pts, closed, Placement(pos, turn, scale));
+}
+
+void LineBatch::Shape(std::span<const Vector2> pts, Vector2 pos, Turn turn, Vector2 scale, Color c, float width,
+                      bool closed) {
+    if (pts.size() < 2 || !HasRoom()) return;
+    Outline(MakePen(c, width, true), pts, closed, AxesPlacement(pos, turn, scale));
 }
 
 namespace {
@@ -360,9 +475,9 @@ namespace {
 // cosine per call instead of per corner, and closer to the exact angles than float trig.
 struct Turner {
     double C, S, StepC, StepS;
-    Turner(float start, float step)
-        : C(std::cos(double(start))), S(std::sin(double(start))), StepC(std::cos(double(step))),
-          StepS(std::sin(double(step))) {}
+    // stepC, stepS: the cosine and sine of the step angle, in double.
+    Turner(float start, double stepC, double stepS)
+        : C(std::cos(double(start))), S(std::sin(double(start))), StepC(stepC), StepS(stepS) {}
     Vector2 Next(Vector2 center, float radius) {
         const Vector2 p{center.x + radius * static_cast<float>(C), center.y + radius * static_cast<float>(S)};
         const double c = C * StepC - S * StepS;
@@ -373,10 +488,21 @@ struct Turner {
 };
 } // namespace
 
+const LineBatch::Step& LineBatch::Step::For(float angle) {
+    // Compared bit for bit: -0 and +0 have sines of opposite signs.
+    if (std::memcmp(&angle, &Angle, sizeof angle) != 0) {
+        Angle = angle;
+        C = std::cos(double(angle));
+        S = std::sin(double(angle));
+    }
+    return *this;
+}
+
 void LineBatch::Circle(Vector2 center, float radius, Color c, float width, int segments, float phase) {
     if (segments <= 0 || !HasRoom()) return;
     const Pen pen = MakePen(c, width, true);
-    Turner turn(phase, Core::MathX::Pi * 2.0f / static_cast<float>(segments));
+    const Step& step = circleStep.For(Core::MathX::Pi * 2.0f / static_cast<float>(segments));
+    Turner turn(phase, step.C, step.S);
     Vector2 first;
     // Corners past the batch's room would be dropped anyway; stop there (and never overflow the count).
     Polyline(pen, std::min(segments, room - count) + 1, [&](int k) {
@@ -388,8 +514,91 @@ void LineBatch::Circle(Vector2 center, float radius, Color c, float width, int s
 void LineBatch::Arc(Vector2 center, float radius, float from, float to, Color c, float width, int segments) {
     if (segments <= 0 || !HasRoom()) return;
     const Pen pen = MakePen(c, width, true);
-    Turner turn(from, (to - from) / static_cast<float>(segments));
+    const Step& step = arcStep.For((to - from) / static_cast<float>(segments));
+    Turner turn(from, step.C, step.S);
     Polyline(pen, std::min(segments, room - count) + 1, [&](int) { return turn.Next(center, radius); });
+}
+
+void LineBatch::Outlines::Shape(std::span<const Vector2> pts, Vector2 pos, Turn turn, float scale, Color c,
+                                float width, bool closed) {
+    if (pts.size() < 2) return;
+    const Pen pen = batch.MakePen(c, width, true);
+    const int n = static_cast<int>(pts.size());
+    OutlineGroups(pts.data(), n, OutlineStrokes(n, closed), Placement(pos, turn, scale),
+                  [&](F4 ax, F4 ay, F4 bx, F4 by, int lanes) { Add(pen, ax, ay, bx, by, lanes); });
+}
+
+void LineBatch::Outlines::Shape(std::span<const Vector2> pts, Vector2 pos, Turn turn, Vector2 scale, Color c,
+                                float width, bool closed) {
+    if (pts.size() < 2) return;
+    const Pen pen = batch.MakePen(c, width, true);
+    const int n = static_cast<int>(pts.size());
+    OutlineGroups(pts.data(), n, OutlineStrokes(n, closed), AxesPlacement(pos, turn, scale),
+                  [&](F4 ax, F4 ay, F4 bx, F4 by, int lanes) { Add(pen, ax, ay, bx, by, lanes); });
+}
+
+template <class PointAt>
+void LineBatch::Outlines::Polygon(const Pen& pen, int lines, PointAt point) {
+    Vector2 q[5];
+    q[0] = point(0);
+    for (int i = 0; i < lines; i += 4) {
+        const int lanes = lines - i < 4 ? lines - i : 4;
+        for (int k = 1; k <= 4; ++k) q[k] = k <= lanes ? point(i + k) : q[k - 1];
+        Add(pen, F4{q[0].x, q[1].x, q[2].x, q[3].x}, F4{q[0].y, q[1].y, q[2].y, q[3].y},
+            F4{q[1].x, q[2].x, q[3].x, q[4].x}, F4{q[1].y, q[2].y, q[3].y, q[4].y}, lanes);
+        q[0] = q[lanes];
+    }
+}
+
+void LineBatch::Outlines::Circle(Vector2 center, float radius, Color c, float width, int segments, float phase) {
+    if (segments <= 0) return;
+    const Pen pen = batch.MakePen(c, width, true);
+    const Step& step = batch.circleStep.For(Core::MathX::Pi * 2.0f / static_cast<float>(segments));
+    Turner turn(phase, step.C, step.S);
+    Vector2 first;
+    // Lines past the batch's capacity could never be written: the work stays bounded.
+    Polygon(pen, std::min(segments, batch.Capacity()), [&](int k) {
+        if (k == 0) return first = turn.Next(center, radius);
+        return k == segments ? first : turn.Next(center, radius);  // closes exactly
+    });
+}
+
+void LineBatch::Outlines::Arc(Vector2 center, float radius, float from, float to, Color c, float width,
+                              int segments) {
+    if (segments <= 0) return;
+    const Pen pen = batch.MakePen(c, width, true);
+    const Step& step = batch.arcStep.For((to - from) / static_cast<float>(segments));
+    Turner turn(from, step.C, step.S);
+    Polygon(pen, std::min(segments, batch.Capacity()), [&](int) { return turn.Next(center, radius); });
+}
+
+void LineBatch::Outlines::Flush() {
+    const int gathered = held;
+    held = 0;
+    if (gathered == 0 || !batch.HasRoom()) return;
+    const F4 caps = Splat(1.0f);
+    constexpr size_t QuadBytes = 4 * sizeof(Vertex);
+    unsigned char* dst = reinterpret_cast<unsigned char*>(batch.verts + static_cast<size_t>(batch.count) * 4);
+    // The square roots and divisions first, in a loop of their own: nothing else waits on them
+    // there, so they follow one another at the units' pace.
+    Reach reach[Capacity];
+    for (int i = 0; i < gathered; ++i) {
+        const Group& g = groups[i];
+        reach[i] = Reaches(g.AX, g.AY, g.BX, g.BY, Splat(g.H));
+    }
+    int left = batch.room - batch.count;
+    for (int i = 0; i < gathered && left > 0; ++i) {
+        const Group& g = groups[i];
+        const int lanes = g.Lanes < left ? g.Lanes : left;
+        Quads q;
+        BuildQuads(g.AX, g.AY, g.BX, g.BY, Splat(g.H), Splat(g.InvH), Splat(g.InvGlow), caps, reach[i], q);
+        unsigned char* const to[4] = {dst, dst + QuadBytes, dst + 2 * QuadBytes, dst + 3 * QuadBytes};
+        const F4 rgba[4] = {g.Rgba, g.Rgba, g.Rgba, g.Rgba};
+        StoreQuads(to, lanes, q, rgba);
+        dst += static_cast<size_t>(lanes) * QuadBytes;
+        left -= lanes;
+        batch.count += lanes;
+    }
 }
 
 void LineBatch::Rect(Vector2 min, Vector2 max, Color c, float width) {

@@ -10,6 +10,7 @@
 // the frame are dropped silently; the lines added first always survive. Brightness and Glow
 // act at the moment a line is added, so set them before adding the lines they are meant for.
 
+#include <cmath>
 #include <limits>
 #include <span>
 
@@ -73,6 +74,12 @@ public:
     /// Lines from[k]→to[k] in order of k, over the shorter of the two spans, four at a time.
     void Segments(std::span<const Core::Vector2> from, std::span<const Core::Vector2> to, Core::Color c, float width,
                   bool caps = true);
+    /// A rotation as Shape applies it: the cosine and sine of its angle.
+    struct Turn {
+        float Cos = 1, Sin = 0;
+        /// std::cos and std::sin of `angle` (radians, ccw); work it out once for shapes that share it.
+        static Turn Of(float angle) { return {std::cos(angle), std::sin(angle)}; }
+    };
     /// Capped polyline through `pts` scaled, rotated by `angle` (radians, ccw) and moved to `pos`.
     /// `closed` adds the last→first line when there are at least 3 points.
     void Shape(std::span<const Core::Vector2> pts, Core::Vector2 pos, float angle, float scale, Core::Color c,
@@ -80,6 +87,13 @@ public:
     /// As above with separate scales along the outline's own x and y axes (applied before rotating).
     void Shape(std::span<const Core::Vector2> pts, Core::Vector2 pos, float angle, Core::Vector2 scale,
                Core::Color c, float width, bool closed);
+    /// The same two with the rotation given as its cosine and sine: Turn::Of(angle) draws what `angle` does.
+    void Shape(std::span<const Core::Vector2> pts, Core::Vector2 pos, Turn turn, float scale, Core::Color c,
+               float width, bool closed);
+    void Shape(std::span<const Core::Vector2> pts, Core::Vector2 pos, Turn turn, Core::Vector2 scale, Core::Color c,
+               float width, bool closed);
+    /// Gathers a crowd of small outlines, circles and arcs and writes them in sweeps (below).
+    class Outlines;
     /// Closed regular polygon of `segments` lines, corner k at angle phase + 2πk/segments; none if ≤ 0.
     void Circle(Core::Vector2 center, float radius, Core::Color c, float width, int segments, float phase = 0);
     /// Open arc of `segments` lines from angle `from` to `to` (radians, either order); none if ≤ 0.
@@ -126,9 +140,32 @@ private:
         float Width = std::numeric_limits<float>::quiet_NaN(), Glow = 0, H = 0, InvH = 0, InvGlow = 0;
     };
 
-    // Widths are worked out again only when width or Glow change: two divisions saved per call.
-    void UseWidth(float width);
-    Pen MakePen(Core::Color c, float width, bool caps);
+    // The cosine and sine, in double, of the last corner-to-corner angle of a circle or an arc:
+    // the same polygon's step is the same every frame.
+    struct Step {
+        float Angle = std::numeric_limits<float>::quiet_NaN();
+        double C = 1, S = 0;
+        const Step& For(float angle);
+    };
+
+    // Widths are worked out again only when width or Glow change from both of the last two: two
+    // divisions saved per call.
+    void UseWidth(float width) {
+        if (width != last.Width || Glow != last.Glow) NewWidth(width);
+    }
+    void NewWidth(float width);
+    Pen MakePen(Core::Color c, float width, bool caps) {
+        UseWidth(width);
+        return {ColourLanes(c) * Core::Lanes::F4{Brightness, Brightness, Brightness, 1.0f}, last.H, last.InvH, last.InvGlow,
+                caps};
+    }
+    // A colour as four lanes, joined from the two halves it arrives in: built through memory, GCC
+    // would store them and load them back as one, which stalls on every call.
+    static Core::Lanes::F4 ColourLanes(Core::Color c) {
+        using F2 = float __attribute__((vector_size(8)));
+        const F2 lo{c.r, c.g}, hi{c.b, c.a};
+        return __builtin_shufflevector(lo, hi, 0, 1, 2, 3);
+    }
     // Takes the mesh's vertex storage for this frame; false when no line fits.
     bool Reserve();
     // True when another line fits, taking the storage first if need be.
@@ -163,13 +200,11 @@ private:
         Path(pen, run, n, point);
         Finish(pen, run);
     }
-    // An outline's points through `place`, closed as Shape says.
+    // An outline's points placed four at a time by place(x, y, X, Y) (columns of outline points in,
+    // columns of placed points out), closed as Shape says; each group of four strokes is built
+    // straight from the columns.
     template <class Place>
-    [[gnu::always_inline]] void Outline(const Pen& pen, std::span<const Core::Vector2> pts, bool closed, Place place) {
-        const int n = static_cast<int>(pts.size());
-        Polyline(pen, closed && n >= 3 ? n + 1 : n,
-                 [&](int i) { return place(pts[static_cast<size_t>(i < n ? i : 0)]); });
-    }
+    void Outline(const Pen& pen, std::span<const Core::Vector2> pts, bool closed, const Place& place);
 
     Platform::IGraphics& gfx;
     Platform::MeshId mesh = 0;
@@ -181,7 +216,61 @@ private:
     int room = 0;
     int count = 0;
     bool submitted = false;
-    LastWidths last;
+    LastWidths last, before;
+    Step circleStep, arcStep;
+};
+
+/// Gathers outlines, circles and arcs and writes them a few hundred lines at a time, so that the
+/// square roots and divisions of neighbouring lines overlap: the way to draw a crowd of small
+/// shapes. Each call writes exactly what the batch's call of the same name would, in call order,
+/// once the gatherer flushes (when full, on Flush, at destruction); add nothing to the batch
+/// directly while anything is gathered.
+class LineBatch::Outlines {
+public:
+    explicit Outlines(LineBatch& b) : batch(b) {}
+    Outlines(const Outlines&) = delete;
+    Outlines& operator=(const Outlines&) = delete;
+    ~Outlines() { Flush(); }
+
+    /// As the batch's Shape, Circle and Arc; the angle forms turn by Turn::Of(angle).
+    void Shape(std::span<const Core::Vector2> pts, Core::Vector2 pos, Turn turn, float scale, Core::Color c, float width,
+               bool closed);
+    void Shape(std::span<const Core::Vector2> pts, Core::Vector2 pos, Turn turn, Core::Vector2 scale,
+               Core::Color c, float width, bool closed);
+    void Shape(std::span<const Core::Vector2> pts, Core::Vector2 pos, float angle, float scale, Core::Color c,
+               float width, bool closed) {
+        Shape(pts, pos, Turn::Of(angle), scale, c, width, closed);
+    }
+    void Shape(std::span<const Core::Vector2> pts, Core::Vector2 pos, float angle, Core::Vector2 scale,
+               Core::Color c, float width, bool closed) {
+        Shape(pts, pos, Turn::Of(angle), scale, c, width, closed);
+    }
+    void Circle(Core::Vector2 center, float radius, Core::Color c, float width, int segments, float phase = 0);
+    void Arc(Core::Vector2 center, float radius, float from, float to, Core::Color c, float width, int segments);
+
+    /// Writes what was gathered, as much as the batch has room for.
+    void Flush();
+
+private:
+    // Up to four lines of one pen as columns: line k from (AX[k], AY[k]) to (BX[k], BY[k]), k < Lanes.
+    struct Group {
+        Core::Lanes::F4 AX, AY, BX, BY, Rgba;
+        float H, InvH, InvGlow;
+        int Lanes;
+    };
+    static constexpr int Capacity = 64;
+    void Add(const Pen& pen, Core::Lanes::F4 ax, Core::Lanes::F4 ay, Core::Lanes::F4 bx, Core::Lanes::F4 by,
+             int lanes) {
+        groups[held] = {ax, ay, bx, by, pen.Rgba, pen.H, pen.InvH, pen.InvGlow, lanes};
+        if (++held == Capacity) Flush();
+    }
+    // Lines point(0)→point(1)→...→point(lines), asking for each point once, in order.
+    template <class PointAt>
+    void Polygon(const Pen& pen, int lines, PointAt point);
+
+    LineBatch& batch;
+    int held = 0;  // groups gathered
+    Group groups[Capacity];
 };
 
 static_assert(sizeof(LineBatch::Vertex) == 44, "the shader reads 11 packed floats per vertex");

@@ -1,10 +1,8 @@
 #include "render/WorldRenderer.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <iterator>
-#include <span>
 
 #include "core/MathX.h"
 #include "game/Enemy.h"
@@ -54,62 +52,9 @@ void DrawBullets(LineBatch& b, const World& w, const Rect& view) {
     }
 }
 
-// Enemy outlines, gathered as strokes and handed to the batch many enemies at a time. Each point
-// is placed with the float operations of LineBatch::Shape and each stroke is what Lines makes of
-// it, so the vertices are those of one Shape call per outline, for far fewer calls. Circles and
-// arcs go to the batch directly, after what was gathered before them.
-class Outlines {
-public:
-    explicit Outlines(LineBatch& b) : batch(b) {}
-    Outlines(const Outlines&) = delete;
-    Outlines& operator=(const Outlines&) = delete;
-    ~Outlines() { Flush(); }
-
-    void Shape(std::span<const Vector2> pts, Vector2 pos, float angle, float scale, Color c, float width, bool closed) {
-        const float cs = std::cos(angle), sn = std::sin(angle);
-        Add(pts, closed, c, width, [&](Vector2 p) {
-            return Vector2{pos.x + cs * scale * p.x - sn * scale * p.y, pos.y + sn * scale * p.x + cs * scale * p.y};
-        });
-    }
-    void Shape(std::span<const Vector2> pts, Vector2 pos, float angle, Vector2 scale, Color c, float width,
-               bool closed) {
-        const float cs = std::cos(angle), sn = std::sin(angle);
-        Add(pts, closed, c, width, [&](Vector2 p) {
-            const float x = scale.x * p.x, y = scale.y * p.y;
-            return Vector2{pos.x + cs * x - sn * y, pos.y + sn * x + cs * y};
-        });
-    }
-    /// The batch itself, for what is not an outline; everything gathered so far is added first.
-    LineBatch& Direct() {
-        Flush();
-        return batch;
-    }
-    void Flush() {
-        if (count > 0) batch.Lines(std::span<const LineBatch::Stroke>(strokes.data(), count));
-        count = 0;
-    }
-
-private:
-    // Segments through place(pts[0]), place(pts[1]), ..., back to place(pts[0]) when closed with
-    // three points or more, as Shape draws them.
-    template <class Place>
-    void Add(std::span<const Vector2> pts, bool closed, Color c, float width, Place place) {
-        const size_t n = pts.size();
-        if (n < 2) return;
-        const size_t points = closed && n >= 3 ? n + 1 : n;
-        Vector2 prev = place(pts[0]);
-        for (size_t i = 1; i < points; ++i) {
-            const Vector2 p = place(pts[i < n ? i : 0]);
-            strokes[count] = {prev, p, c, width};
-            if (++count == strokes.size()) Flush();
-            prev = p;
-        }
-    }
-
-    LineBatch& batch;
-    std::array<LineBatch::Stroke, 128> strokes;
-    size_t count = 0;
-};
+using Turn = LineBatch::Turn;
+// Enemies go through the gatherer, in the order they are drawn.
+using Outlines = LineBatch::Outlines;
 
 void DrawSnakeTail(Outlines& b, const Enemy& e, float f, Color body) {
     if (!e.Tail) return;
@@ -135,13 +80,15 @@ void DrawWanderer(Outlines& b, const Enemy& e, Color c, float, float r) {
 
 void DrawGrunt(Outlines& b, const Enemy& e, Color c, float, float r) {
     const float l = 0.18f * std::sin(6.0f * e.Age + e.Phase);
-    b.Shape(Shapes::Diamond, e.Pos, 0, Vector2{r * (1 + l), r * (1 - l)}, c, 0.2f, true);
-    b.Shape(Shapes::Diamond, e.Pos, 0, Vector2{0.45f * r * (1 - l), 0.45f * r * (1 + l)}, c * 0.8f, 0.16f, true);
+    const Turn none{};  // cos 0 and sin 0 exactly
+    b.Shape(Shapes::Diamond, e.Pos, none, Vector2{r * (1 + l), r * (1 - l)}, c, 0.2f, true);
+    b.Shape(Shapes::Diamond, e.Pos, none, Vector2{0.45f * r * (1 - l), 0.45f * r * (1 + l)}, c * 0.8f, 0.16f, true);
 }
 
 void DrawWeaver(Outlines& b, const Enemy& e, Color c, float, float r) {
-    b.Shape(Shapes::Square, e.Pos, e.Angle, 0.85f * r, c, 0.2f, true);
-    b.Shape(Shapes::Bowtie, e.Pos, e.Angle, 0.85f * r, c * 0.85f, 0.17f, false);
+    const Turn turn = Turn::Of(e.Angle);
+    b.Shape(Shapes::Square, e.Pos, turn, 0.85f * r, c, 0.2f, true);
+    b.Shape(Shapes::Bowtie, e.Pos, turn, 0.85f * r, c * 0.85f, 0.17f, false);
 }
 
 void DrawSquare(Outlines& b, const Enemy& e, Color c, float, float r) {
@@ -158,8 +105,7 @@ void DrawSnake(Outlines& b, const Enemy& e, Color c, float, float r) {
     b.Shape(Shapes::Triangle, e.Pos, e.Angle, r, c, 0.2f, true);
 }
 
-void DrawBlackHole(Outlines& o, const Enemy& e, Color c, float f, float r) {
-    LineBatch& b = o.Direct();
+void DrawBlackHole(Outlines& b, const Enemy& e, Color c, float f, float r) {
     if (e.HitFlash > 0) c = Color{f, f, f, f};
     if (e.Active) {
         float big = r * (1.0f + 0.08f * std::sin(9.0f * e.Age));
@@ -178,7 +124,7 @@ void DrawBlackHole(Outlines& o, const Enemy& e, Color c, float f, float r) {
 void DrawRepulsar(Outlines& b, const Enemy& e, Color c, float f, float r) {
     b.Shape(Shapes::Repulsar, e.Pos, e.Angle + 3.0f * e.Age, 0.9f * r, c, 0.2f, true);
     // The shield, on the side that deflects bullets.
-    b.Direct().Arc(e.Pos, 1.25f * r, e.Angle - 1.2f, e.Angle + 1.2f, Color{f, 0.85f * f, 0.5f * f, f}, 0.24f, 10);
+    b.Arc(e.Pos, 1.25f * r, e.Angle - 1.2f, e.Angle + 1.2f, Color{f, 0.85f * f, 0.5f * f, f}, 0.24f, 10);
 }
 
 void DrawMayfly(Outlines& b, const Enemy& e, Color c, float, float r) {
@@ -187,7 +133,7 @@ void DrawMayfly(Outlines& b, const Enemy& e, Color c, float, float r) {
 }
 
 void DrawProto(Outlines& b, const Enemy& e, Color c, float, float r) {
-    b.Direct().Circle(e.Pos, r, c, 0.2f, 8, 6.0f * e.Age);
+    b.Circle(e.Pos, r, c, 0.2f, 8, 6.0f * e.Age);
 }
 
 // One drawing per kind, in EnemyKind order; the colours come from the kinds' rows.

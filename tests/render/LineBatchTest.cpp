@@ -337,3 +337,162 @@ TEST_F(BatchFixture, LinesStripsAndSegmentsEqualSingleLines) {
         }
     }
 }
+
+// Outlines are placed and built four points at a time; every quad must be the one Line writes for
+// the point placed by the scalar formula, bit for bit: both scale forms, turned and not, open and
+// closed, outlines that end part-way into a group or exactly at one, repeated points, a NaN point,
+// huge coordinates, and batches that fill up part-way through an outline.
+TEST_F(BatchFixture, ShapeQuadsEqualLinesThroughPlacedPoints) {
+    std::vector<Vector2> pts;
+    for (int i = 0; i < 11; ++i) pts.push_back({std::cos(0.9f * float(i)) * (1 + 0.1f * float(i)), std::sin(1.7f * float(i))});
+    pts[3] = pts[2];                      // a zero-length stroke
+    pts[9] = {3e37f, -2e38f};             // overflows once scaled
+    std::vector<Vector2> withNan = pts;
+    withNan[5].y = std::nanf("");
+    const Color c{0.9f, 0.3f, 0.6f, 0.7f};
+    const LineBatch::Turn turns[] = {{}, LineBatch::Turn::Of(0.7f), LineBatch::Turn::Of(-2.9f)};
+    for (const auto* set : {&pts, &withNan})
+        for (size_t n = 2; n <= 11; ++n)
+            for (bool closed : {true, false})
+                for (const LineBatch::Turn& t : turns)
+                    for (int capacity : {40, 5, 1}) {
+                        SCOPED_TRACE(testing::Message() << "n " << n << " closed " << closed << " cos " << t.Cos
+                                                        << " capacity " << capacity << (set == &pts ? "" : " NaN"));
+                        const std::span<const Vector2> outline(set->data(), n);
+                        const Vector2 pos{4.5f, -1.25f}, scale{1.3f, 0.45f};
+                        const float s = 1.7f;
+                        LineBatch shaped(gfx, material, capacity), lined(gfx, material, capacity);
+                        shaped.Brightness = lined.Brightness = 0.8f;
+                        shaped.Line({0, 0}, {1, 1}, c, 0.3f);  // the batch starts part-filled
+                        lined.Line({0, 0}, {1, 1}, c, 0.3f);
+                        shaped.Shape(outline, pos, t, s, c, 0.2f, closed);
+                        shaped.Shape(outline, pos, t, scale, c * 0.5f, 0.17f, closed);
+                        const auto place = [&](Vector2 p) {
+                            return Vector2{pos.x + t.Cos * s * p.x - t.Sin * s * p.y,
+                                           pos.y + t.Sin * s * p.x + t.Cos * s * p.y};
+                        };
+                        const auto placeXY = [&](Vector2 p) {
+                            const float x = scale.x * p.x, y = scale.y * p.y;
+                            return Vector2{pos.x + t.Cos * x - t.Sin * y, pos.y + t.Sin * x + t.Cos * y};
+                        };
+                        const size_t points = closed && n >= 3 ? n + 1 : n;
+                        for (size_t i = 0; i + 1 < points; ++i)
+                            lined.Line(place(outline[i]), place(outline[(i + 1) % n]), c, 0.2f, true);
+                        for (size_t i = 0; i + 1 < points; ++i)
+                            lined.Line(placeXY(outline[i]), placeXY(outline[(i + 1) % n]), c * 0.5f, 0.17f, true);
+                        ASSERT_EQ(shaped.Count(), lined.Count());
+                        EXPECT_EQ(std::memcmp(shaped.Vertices().data(), lined.Vertices().data(),
+                                              shaped.Vertices().size_bytes()),
+                                  0);
+                    }
+}
+
+// The angle forms turn by std::cos and std::sin of the angle, as Turn::Of works them out.
+TEST_F(BatchFixture, ShapeByAngleDrawsWhatItsTurnDraws) {
+    const Vector2 pts[] = {{1, 0}, {0.2f, 0.35f}, {0, 1}, {-0.35f, 0.2f}, {-1, 0}};
+    for (float angle : {0.0f, -0.0f, 1e-8f, 2.4f, -7.1f, 123456.0f}) {
+        LineBatch byAngle(gfx, material, 16), byTurn(gfx, material, 16);
+        byAngle.Shape(pts, {1, 2}, angle, 0.9f, White, 0.2f, true);
+        byAngle.Shape(pts, {1, 2}, angle, Vector2{0.9f, 0.4f}, White, 0.2f, false);
+        byTurn.Shape(pts, {1, 2}, LineBatch::Turn{std::cos(angle), std::sin(angle)}, 0.9f, White, 0.2f, true);
+        byTurn.Shape(pts, {1, 2}, LineBatch::Turn{std::cos(angle), std::sin(angle)}, Vector2{0.9f, 0.4f}, White, 0.2f,
+                     false);
+        ASSERT_EQ(byAngle.Count(), 9);
+        ASSERT_EQ(byTurn.Count(), 9);
+        EXPECT_EQ(std::memcmp(byAngle.Vertices().data(), byTurn.Vertices().data(), byAngle.Vertices().size_bytes()), 0)
+            << angle;
+    }
+}
+
+// A circle's or arc's step is remembered between calls; a call with another step (a -0 sweep
+// included, whose sine differs in sign) must not reuse it.
+TEST_F(BatchFixture, CirclesAndArcsAfterOtherStepsDrawAsWhenFresh) {
+    struct Call {
+        bool arc;
+        float from, to;
+        int segments;
+    } const calls[] = {{false, 0.3f, 0, 8}, {true, 1, -1, 10}, {false, 0.3f, 0, 8}, {false, 0.1f, 0, 20},
+                       {true, 0, -0.0f, 3}, {true, 0, 0.0f, 3},  {true, 1, -1, 10},  {true, 2, 4.4f, 10}};
+    LineBatch together(gfx, material, 100);
+    for (const Call& k : calls) {
+        LineBatch fresh(gfx, material, 100);
+        const int before = together.Count();
+        for (LineBatch* b : {&together, &fresh}) {
+            if (k.arc) b->Arc({1, -2}, 3, k.from, k.to, White, 0.2f, k.segments);
+            else b->Circle({1, -2}, 3, White, 0.2f, k.segments, k.from);
+        }
+        ASSERT_EQ(together.Count() - before, fresh.Count());
+        EXPECT_EQ(std::memcmp(together.Vertices().data() + before * 4, fresh.Vertices().data(),
+                              fresh.Vertices().size_bytes()),
+                  0)
+            << (k.arc ? "arc " : "circle ") << k.from << ".." << k.to;
+    }
+}
+
+// The gatherer must write what the batch's own calls write, in call order: outlines of every
+// length, circles and arcs mixed, more than it holds at once (so it flushes part-way), awkward
+// points, and batches that fill up part-way through a gathered run; nothing once submitted.
+TEST_F(BatchFixture, GatheredShapesCirclesAndArcsEqualTheBatchsOwnCalls) {
+    std::vector<Vector2> pts;
+    for (int i = 0; i < 9; ++i) pts.push_back({std::sin(1.3f * float(i)) * 2, std::cos(0.6f * float(i)) - 0.5f});
+    pts[4] = pts[3];
+    pts[7] = {std::nanf(""), 1};
+    const auto draw = [&](auto& to) {
+        for (int k = 0; k < 90; ++k) {
+            const float f = float(k);
+            const Color c{0.1f + 0.01f * f, 0.5f, 0.9f - 0.01f * f, 1};
+            const Vector2 pos{f * 0.3f - 10, 5 - f * 0.1f};
+            const size_t n = 2 + static_cast<size_t>(k % 8);
+            switch (k % 5) {
+                case 0: to.Shape(std::span(pts.data(), n), pos, 0.4f * f, 1.1f, c, 0.2f, k % 3 != 0); break;
+                case 1:
+                    to.Shape(std::span(pts.data(), n), pos, LineBatch::Turn::Of(-f), Vector2{0.7f, 1.9f}, c, 0.16f,
+                             true);
+                    break;
+                case 2: to.Circle(pos, 0.8f + 0.01f * f, c, 0.2f, 1 + k % 29, 6.0f * f); break;
+                case 3: to.Arc(pos, 1.25f, f - 1.2f, f + 1.2f, c, 0.24f, k % 11); break;
+                default: to.Shape(std::span(pts.data(), n), pos, LineBatch::Turn{}, 0.5f, c, 0.17f, false); break;
+            }
+        }
+    };
+    for (int capacity : {2000, 517, 3}) {
+        SCOPED_TRACE(capacity);
+        LineBatch direct(gfx, material, capacity), gathered(gfx, material, capacity);
+        direct.Glow = gathered.Glow = 3;
+        draw(direct);
+        {
+            LineBatch::Outlines outlines(gathered);
+            draw(outlines);
+        }
+        ASSERT_EQ(gathered.Count(), direct.Count());
+        EXPECT_EQ(std::memcmp(gathered.Vertices().data(), direct.Vertices().data(), direct.Vertices().size_bytes()), 0);
+    }
+
+    LineBatch batch(gfx, material, 100);
+    LineBatch::Outlines outlines(batch);
+    outlines.Circle({0, 0}, 1, White, 0.2f, 8);
+    batch.Submit(cam, 0);
+    outlines.Flush();
+    EXPECT_EQ(batch.Count(), 0);
+}
+
+// Widths are remembered between lines; any mix of widths and Glow, NaN included, must draw what
+// a fresh batch draws.
+TEST_F(BatchFixture, RememberedWidthsDrawAsFreshOnes) {
+    const struct {
+        float width, glow;
+    } steps[] = {{0.2f, 4}, {0.16f, 4}, {0.2f, 2}, {0.2f, 4}, {0.16f, 2}, {0.16f, 4}, {0.17f, 4},
+                 {0.2f, 4}, {std::nanf(""), 4}, {0.2f, 4}, {0.2f, 4}, {-1, 4}, {0.16f, 4}};
+    LineBatch shared(gfx, material, 64);
+    for (const auto& s : steps) {
+        LineBatch fresh(gfx, material, 1);
+        for (LineBatch* b : {&shared, &fresh}) {
+            b->Glow = s.glow;
+            b->Line({1, 2}, {4, -3}, White, s.width, true);
+        }
+        EXPECT_EQ(std::memcmp(shared.Vertices().data() + (shared.Count() - 1) * 4, fresh.Vertices().data(),
+                              fresh.Vertices().size_bytes()),
+                  0)
+            << s.width << " at glow " << s.glow;
+    }
+}
