@@ -27,22 +27,21 @@ constexpr std::array<uint8_t, 512> Perm = MakePermutation();
 
 float Fade(float t) { return t * t * t * (t * (t * 6 - 15) + 10); }
 
+// Eight directions: the axes and the diagonals. The hashes come in no order a branch predictor
+// could learn, so the case is picked with sign flips and integer selects: a negation is exactly
+// a flip of the sign bit, and the diagonal's one addition is the same whether kept or not.
 float Grad(uint8_t hash, float x, float y) {
-    // Eight directions: the axes and the diagonals.
-    switch (hash & 7) {
-        case 0: return x + y;
-        case 1: return -x + y;
-        case 2: return x - y;
-        case 3: return -x - y;
-        case 4: return x;
-        case 5: return -x;
-        case 6: return y;
-        default: return -y;
-    }
+    const uint32_t bx = __builtin_bit_cast(uint32_t, x), by = __builtin_bit_cast(uint32_t, y);
+    const uint32_t flipX = static_cast<uint32_t>(hash & 1) << 31, flipY = static_cast<uint32_t>(hash & 2) << 30;
+    const float diagonal = __builtin_bit_cast(float, bx ^ flipX) + __builtin_bit_cast(float, by ^ flipY);
+    const uint32_t axis = ((hash & 2) ? by : bx) ^ flipX;
+    const uint32_t onAxis = 0u - static_cast<uint32_t>((hash >> 2) & 1);
+    return __builtin_bit_cast(float, (axis & onAxis) | (__builtin_bit_cast(uint32_t, diagonal) & ~onAxis));
 }
 
 // floor(v) mod 256 as a lattice index; exact for every finite float, where a cast to int overflows.
 int Lattice(float floored) {
+    if (std::fabs(floored) < 2147483648.0f) return static_cast<int>(floored) & 255;
     float m = std::fmod(floored, 256.0f);
     if (m < 0) m += 256.0f;
     return static_cast<int>(m) & 255;

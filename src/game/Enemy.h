@@ -11,7 +11,9 @@
 namespace Orvex::Game {
 
 /// One enemy. Objects are recycled through the world's pool, so every field is set again by World::Spawn.
-class Enemy {
+/// Aligned to a cache line: every field the steps read lies in the object's first line, the one
+/// FetchAhead loads.
+class alignas(64) Enemy {
 public:
     /// Body points of a snake.
     static constexpr int TailLength = 22;
@@ -41,12 +43,13 @@ public:
     /// Hit points at spawn (18 for a black hole); 1 for a value outside the ten kinds.
     static int HpFor(EnemyKind k);
 };
+static_assert(offsetof(Enemy, HitFlash) + sizeof(float) <= 64, "the fields the steps read share the first line");
 
-/// Starts loading the enemy a few places after `i` in `list` into the cache, if there is one. Enemy
-/// objects lie scattered in memory, so walks that do some work per enemy fetch the next ones meanwhile.
-inline void FetchAhead(std::span<Enemy* const> list, size_t i) {
-    constexpr size_t Ahead = 4;
-    if (i + Ahead < list.size()) __builtin_prefetch(list[i + Ahead]);
+/// Starts loading the enemy `ahead` places after `i` in `list` into the cache, if there is one. Enemy
+/// objects lie scattered in memory, so walks that do some work per enemy fetch the next ones meanwhile;
+/// the less work per enemy, the farther ahead a walk needs to fetch.
+inline void FetchAhead(std::span<Enemy* const> list, size_t i, size_t ahead = 4) {
+    if (i + ahead < list.size()) __builtin_prefetch(list[i + ahead]);
 }
 
 } // namespace Orvex::Game

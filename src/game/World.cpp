@@ -37,10 +37,10 @@ World::World(uint32_t seed, Game::SpringGrid* grid, Game::Particles* particles)
     hitReachSq.reserve(512);
     shipReachSq.reserve(512);
     snakeBoxes.reserve(512);
-    bulletX.reserve(256);
-    bulletY.reserve(256);
+    bulletCells.Reserve(256);
     pulls.reserve(512);
     prey.Reserve(512);
+    moving.reserve(512);
 }
 
 void World::StartGame(bool demo) {
@@ -107,11 +107,7 @@ void World::Update(float dt, const Controls& input) {
     UpdateBullets(dt);
     UpdateEnemies(dt);
 
-    if (!spawnQueue.empty()) {
-        Enemies.insert(Enemies.end(), spawnQueue.begin(), spawnQueue.end());
-        spawnQueue.clear();
-        RefreshBlackHoles();
-    }
+    if (!spawnQueue.empty()) JoinQueue();
 
     Separate();
     Collide();
@@ -155,6 +151,7 @@ Enemy* World::NewEnemy() {
         snakeBoxes.reserve(cap);
         pulls.reserve(cap);
         prey.Reserve(cap);
+        moving.reserve(cap);
     }
     return owned.back().get();
 }
@@ -226,22 +223,45 @@ void World::Sound(Sfx s, Vector2 at) {
     if (OnSound) OnSound(s, at);
 }
 
-void World::RemoveDead() {
-    bool removed = false;
-    for (size_t i = Enemies.size(); i-- > 0;) {
-        if (!Enemies[i]->Dead) continue;
-        pool.push_back(Enemies[i]);
-        Enemies[i] = Enemies.back();
-        Enemies.pop_back();
-        removed = true;
+void World::JoinQueue() {
+    // The joiners come after every enemy in play, so their holes come after the holes listed,
+    // unless the list was changed behind the world's back.
+    const bool listed = holesListedFor == Enemies.size();
+    Enemies.insert(Enemies.end(), spawnQueue.begin(), spawnQueue.end());
+    if (listed) {
+        for (const Enemy* e : spawnQueue)
+            if (e->Kind == EnemyKind::BlackHole) blackHoles.push_back(e);
+        holesListedFor = Enemies.size();
+    } else {
+        RefreshBlackHoles();
     }
-    if (removed) RefreshBlackHoles();
+    spawnQueue.clear();
+}
+
+void World::RemoveDead() {
+    // A hole removed, or moved from the back into a gap, may change the holes' order; any other
+    // removal leaves their list as it is.
+    bool holesChanged = holesListedFor != Enemies.size();
+    constexpr size_t Ahead = 16; // little work per enemy: fetch far ahead
+    for (size_t i = Enemies.size(); i-- > 0;) {
+        if (i >= Ahead) __builtin_prefetch(Enemies[i - Ahead]);
+        if (!Enemies[i]->Dead) continue;
+        const size_t last = Enemies.size() - 1;
+        holesChanged = holesChanged || Enemies[i]->Kind == EnemyKind::BlackHole ||
+                       (i != last && Enemies[last]->Kind == EnemyKind::BlackHole);
+        pool.push_back(Enemies[i]);
+        Enemies[i] = Enemies[last];
+        Enemies.pop_back();
+    }
+    if (holesChanged) RefreshBlackHoles();
+    else holesListedFor = Enemies.size();
 }
 
 void World::RefreshBlackHoles() {
     blackHoles.clear();
     for (const Enemy* e : Enemies)
         if (e->Kind == EnemyKind::BlackHole) blackHoles.push_back(e);
+    holesListedFor = Enemies.size();
 }
 
 namespace {

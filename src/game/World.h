@@ -25,6 +25,7 @@
 #include "game/Director.h"
 #include "game/Enemy.h"
 #include "game/EnemyKind.h"
+#include "game/EnemySweeps.h"
 #include "game/Gravity.h"
 #include "game/Separation.h"
 #include "game/Sfx.h"
@@ -118,6 +119,7 @@ public:
 private:
     Core::Vector2 Target() const;
     void Sound(Sfx s, Core::Vector2 at);
+    void JoinQueue();
     void RemoveDead();
     void RefreshBlackHoles();
     Enemy* NewEnemy();
@@ -132,7 +134,14 @@ private:
 
     // Enemies (WorldEnemies.cpp).
     void UpdateEnemies(float dt);
-    void UpdateEnemy(Enemy& e, float dt);
+    /// The enemy's own step (spawn-in, timers, steering); true when it goes on to move.
+    bool Steer(Enemy& e, float dt);
+    /// Falls towards the holes (when `pulled`), moves and bounces off the walls.
+    void Move(Enemy& e, float dt, bool pulled);
+    /// Move, pulled, of every enemy in `moving`, which it empties.
+    void MoveAll(float dt);
+    /// Move, pulled, of four enemies at once, each as Move would.
+    void MoveFour(Enemy* const (&e)[4], float dt);
     void TrackPrey(size_t i);
     void UpdateChaser(Enemy& e, float dt, float accel, float maxSpeed);
     void UpdateChaser(Enemy& e, float dt, const EnemyInfo& kind);
@@ -163,9 +172,10 @@ private:
     // kept in `spare` and stand in for new objects once the pool is empty.
     std::vector<std::unique_ptr<Enemy>> owned;
     std::vector<Enemy*> spare;
-    // Black holes of Enemies in list order, rebuilt whenever Enemies changes, so
-    // gravity does not walk every enemy.
+    // Black holes of Enemies in list order, kept up to date whenever Enemies changes (rebuilt
+    // only when their order may have changed), so gravity does not walk every enemy.
     std::vector<const Enemy*> blackHoles;
+    size_t holesListedFor = 0; ///< the length of Enemies when blackHoles was last brought up to date
     // Scratch of the separation pass: the enemies taking part, their positions and radii.
     std::vector<Enemy*> sepEnemies;
     std::vector<float> sepX, sepY, sepRadius;
@@ -180,8 +190,9 @@ private:
     std::vector<float> hitX, hitY, hitReachSq, shipReachSq;
     std::vector<SnakeBox> snakeBoxes;
     // Scratch of the enemy step: what every enemy of a kind shares (factors of the step's length,
-    // the hunters' target), the bullets' positions for the weavers' sweeps, the awake holes' pulls, and what the holes
-    // may swallow (by index in Enemies: position, half radius, -1 when it can be swallowed).
+    // the hunters' target), the bullets by cell for the weavers' dodge (filed by the first weaver
+    // of the step), the awake holes' pulls, and what the holes may swallow (by index in Enemies:
+    // position, half radius, -1 when it can be swallowed).
     struct EnemyStep {
         float ChaserDamping = 1, HoleDamping = 1, RepulsarRate = 0, MayflyRate = 0;
         Core::Vector2 Target; ///< what the hunters steer for
@@ -194,7 +205,10 @@ private:
         void Reserve(size_t n) { X.reserve(n), Y.reserve(n), Half.reserve(n), Edible.reserve(n); }
     };
     EnemyStep step;
-    std::vector<float> bulletX, bulletY;
+    std::vector<Enemy*> moving; ///< steered since the last hole, waiting to move
+    static constexpr float DodgeReach = 7; ///< bullets closing in within this make a weaver swerve
+    BulletCells bulletCells{Arena.XMin(), Arena.YMin(), Arena.XMax(), Arena.YMax(), 8.0f, DodgeReach};
+    bool bulletsFiled = false;
     std::vector<GravityField::Pull> pulls;
     Prey prey;
     // The hittable enemies by cell, when there are enough for cells to beat one sweep.

@@ -1,6 +1,8 @@
 // Enemy behaviours, separation and the black holes' gravity field.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "core/Lanes.h"
@@ -29,16 +31,26 @@ constexpr float DodgeTopSpeed = 17;   // a swerving weaver may exceed its chasin
 
 float ClampedRate(float rate, float dt) { return std::clamp(1.0f - Core::Exp(-rate * dt), 0.0f, 1.0f); }
 
-// A bullet's part in a weaver's swerve: sideways from bullets closing in within 7 units.
-void AddDodge(Vector2 pos, const World::Bullet& b, Vector2& dodge) {
+// A bullet's part in a weaver's swerve: sideways from bullets closing in within `reach`.
+void AddDodge(Vector2 pos, const World::Bullet& b, float reach, Vector2& dodge) {
     const Vector2 rel = pos - b.Pos;
-    if (rel.SqrMagnitude() > 49) return;
+    if (rel.SqrMagnitude() > reach * reach) return;
     if (Vector2::Dot(b.Vel, rel) <= 0) return;
     const Vector2 side = Vector2{-b.Vel.y, b.Vel.x}.Normalized();
     const float s = Vector2::Dot(rel, side) < 0 ? -1.0f : 1.0f;
-    dodge = dodge + side * s * (1.0f - rel.Magnitude() / 7.0f);
+    dodge = dodge + side * s * (1.0f - rel.Magnitude() / reach);
 }
 } // namespace
+
+inline void World::TrackPrey(size_t i) {
+    const Enemy& e = *Enemies[i];
+    const bool edible = !e.Dead && !(e.SpawnLeft > 0) && e.Kind != EnemyKind::BlackHole;
+    prey.X[i] = e.Pos.x;
+    prey.Y[i] = e.Pos.y;
+    prey.Half[i] = e.Radius * 0.5f;
+    prey.Edible[i] = edible ? -1 : 0;
+    prey.Known = std::max(prey.Known, i + 1);
+}
 
 void World::UpdateEnemies(float dt) {
     // The factors depend on the step alone, so each is worked out once rather than per enemy.
@@ -47,13 +59,8 @@ void World::UpdateEnemies(float dt) {
     step.RepulsarRate = ClampedRate(3, dt);
     step.MayflyRate = ClampedRate(5, dt);
     step.Target = Target(); // the ship neither moves nor falls during the enemy step
-    // Bullets stand still during the enemy step; the weavers sweep their positions.
-    bulletX.clear();
-    bulletY.clear();
-    for (const Bullet& b : Bullets) {
-        bulletX.push_back(b.Pos.x);
-        bulletY.push_back(b.Pos.y);
-    }
+    // Bullets stand still during the enemy step: the first weaver files them by cell.
+    bulletsFiled = false;
     // The holes' pulls, flattened; a hole changes them only in its own update, after which they
     // are taken again.
     auto takePulls = [this] {
@@ -66,28 +73,45 @@ void World::UpdateEnemies(float dt) {
     // and completed by the first of them with the enemies still to move.
     const bool swallowing = !pulls.empty();
     if (swallowing) prey.Resize(Enemies.size());
-    // Spawns during this walk are queued, so the length cannot change under it.
-    for (size_t i = 0; i < Enemies.size(); ++i) {
+    // Spawns during this walk are queued, so the length cannot change under it. Between two holes
+    // the enemies move independently of one another: each steers, then they all fall, move and
+    // bounce, four at a time, before the next hole (which swallows, and changes the pulls).
+    moving.clear();
+    size_t tracked = 0;
+    auto finishMoves = [&](size_t upTo) {
+        MoveAll(dt);
+        if (swallowing)
+            for (; tracked < upTo; ++tracked) TrackPrey(tracked);
+    };
+    const size_t n = Enemies.size();
+    for (size_t i = 0; i < n; ++i) {
         FetchAhead(Enemies, i);
         Enemy& e = *Enemies[i];
-        UpdateEnemy(e, dt);
-        if (e.Kind == EnemyKind::BlackHole) takePulls();
+        if (e.Kind != EnemyKind::BlackHole) {
+            if (Steer(e, dt)) moving.push_back(&e);
+            continue;
+        }
+        finishMoves(i);
+        if (Steer(e, dt)) Move(e, dt, false);
+        takePulls();
         if (swallowing) TrackPrey(i);
+        tracked = i + 1;
     }
+    finishMoves(n);
 }
 
-void World::UpdateEnemy(Enemy& e, float dt) {
-    if (e.Dead) return;
+bool World::Steer(Enemy& e, float dt) {
+    if (e.Dead) return false;
     e.Age += dt;
     if (e.HitFlash > 0) e.HitFlash -= dt;
     if (Freeze) {
         e.SpawnLeft = 0;
-        return;
+        return false;
     }
     if (e.SpawnLeft > 0) {
         e.SpawnLeft -= dt;
         if (e.Kind == EnemyKind::Snake && e.Tail) e.Tail->fill(e.Pos);
-        return;
+        return false;
     }
     switch (e.Kind) {
         case EnemyKind::Wanderer: UpdateWanderer(e, dt); break;
@@ -101,7 +125,11 @@ void World::UpdateEnemy(Enemy& e, float dt) {
         case EnemyKind::Mayfly: UpdateMayfly(e, dt); break;
         case EnemyKind::Proto: UpdateChaser(e, dt, KindInfo(EnemyKind::Proto)); break;
     }
-    if (e.Kind != EnemyKind::BlackHole) {
+    return true;
+}
+
+void World::Move(Enemy& e, float dt, bool pulled) {
+    if (pulled) {
         Vector2 g{0, 0};
         for (const GravityField::Pull& h : pulls) GravityField::AddPull(h, e.Pos, g);
         e.Vel = e.Vel + g * dt * 0.6f;
@@ -110,14 +138,45 @@ void World::UpdateEnemy(Enemy& e, float dt) {
     BounceOffWalls(e);
 }
 
-void World::TrackPrey(size_t i) {
-    const Enemy& e = *Enemies[i];
-    const bool edible = !e.Dead && !(e.SpawnLeft > 0) && e.Kind != EnemyKind::BlackHole;
-    prey.X[i] = e.Pos.x;
-    prey.Y[i] = e.Pos.y;
-    prey.Half[i] = e.Radius * 0.5f;
-    prey.Edible[i] = edible ? -1 : 0;
-    prey.Known = std::max(prey.Known, i + 1);
+void World::MoveAll(float dt) {
+    const size_t n = moving.size();
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) MoveFour({moving[i], moving[i + 1], moving[i + 2], moving[i + 3]}, dt);
+    for (; i < n; ++i) Move(*moving[i], dt, true);
+    moving.clear();
+}
+
+void World::MoveFour(Enemy* const (&e)[4], float dt) {
+    // Move and BounceOffWalls, one enemy a lane. Position and velocity lie side by side: one load
+    // of each enemy's four, then rows into columns.
+    static_assert(offsetof(Enemy, Vel) == offsetof(Enemy, Pos) + 2 * sizeof(float));
+    using Lanes::F4, Lanes::I4, Lanes::Select;
+    F4 c[4];
+    Lanes::Transpose(Lanes::Load(&e[0]->Pos.x), Lanes::Load(&e[1]->Pos.x), Lanes::Load(&e[2]->Pos.x),
+                     Lanes::Load(&e[3]->Pos.x), c);
+    F4 px = c[0], py = c[1], vx = c[2], vy = c[3];
+    float x[4], y[4], g[2][4];
+    Lanes::Store(x, px);
+    Lanes::Store(y, py);
+    PullsAtFour(pulls, x, y, g[0], g[1]);
+    const F4 gx = Lanes::Load(g[0]), gy = Lanes::Load(g[1]);
+    vx = vx + gx * dt * 0.6f;
+    vy = vy + gy * dt * 0.6f;
+    px = px + vx * dt;
+    py = py + vy * dt;
+    const F4 r{e[0]->Radius, e[1]->Radius, e[2]->Radius, e[3]->Radius};
+    const I4 sign = Lanes::I4{} + INT32_MIN;
+    auto bounce = [&](F4& p, F4& v, float lo, float hi) {
+        const F4 low = lo + r, high = hi - r;
+        const I4 below = p < low, above = ~below & (p > high);
+        const F4 magnitude = (F4)((I4)v & ~sign);
+        p = Select(below, low, Select(above, high, p));
+        v = Select(below, magnitude, Select(above, (F4)((I4)magnitude | sign), v));
+    };
+    bounce(px, vx, Arena.XMin(), Arena.XMax());
+    bounce(py, vy, Arena.YMin(), Arena.YMax());
+    Lanes::Transpose(px, py, vx, vy, c);
+    for (int l = 0; l < 4; ++l) Lanes::Store(&e[l]->Pos.x, c[l]);
 }
 
 void World::UpdateChaser(Enemy& e, float dt, const EnemyInfo& kind) {
@@ -148,27 +207,16 @@ void World::UpdateWanderer(Enemy& e, float dt) {
 void World::UpdateWeaver(Enemy& e, float dt) {
     const EnemyInfo& k = KindInfo(EnemyKind::Weaver);
     UpdateChaser(e, dt, k);
-    Vector2 dodge{0, 0};
-    // Most bullets are far off: a branch-free sweep with the same distance test finds the blocks
-    // holding a near one, whose bullets then add up in order as one by one.
-    constexpr size_t Block = 16;
-    const size_t n = bulletX.size();
-    const float* bx = bulletX.data();
-    const float* by = bulletY.data();
-    size_t i = 0;
-    for (; i + Block <= n; i += Block) {
-        Lanes::I4 near[Block / 4], any{};
-        for (size_t g = 0; g < Block / 4; ++g) {
-            const Lanes::F4 dx = e.Pos.x - Lanes::Load(bx + i + 4 * g), dy = e.Pos.y - Lanes::Load(by + i + 4 * g);
-            near[g] = ~(dx * dx + dy * dy > 49.0f);
-            any |= near[g];
-        }
-        if (!Lanes::Any(any)) continue;
-        for (size_t g = 0; g < Block / 4; ++g)
-            for (size_t lane = 0; lane < 4; ++lane)
-                if (near[g][lane]) AddDodge(e.Pos, Bullets[i + 4 * g + lane], dodge);
+    if (!bulletsFiled) {
+        bulletCells.File(Bullets.size(), [this](size_t i) { return Bullets[i].Pos; });
+        bulletsFiled = true;
     }
-    for (; i < n; ++i) AddDodge(e.Pos, Bullets[i], dodge);
+    // Only bullets within the reach add anything, in list order.
+    Vector2 dodge{0, 0};
+    if (std::isfinite(e.Pos.x) && std::isfinite(e.Pos.y))
+        bulletCells.ForNear(e.Pos, [&](size_t i) { AddDodge(e.Pos, Bullets[i], DodgeReach, dodge); });
+    else
+        for (const Bullet& b : Bullets) AddDodge(e.Pos, b, DodgeReach, dodge);
     if (!dodge.IsZero()) e.Vel = e.Vel + dodge.Normalized() * DodgeAccel * dt;
     if (e.Vel.SqrMagnitude() > DodgeTopSpeed * DodgeTopSpeed) e.Vel = e.Vel.Normalized() * DodgeTopSpeed;
     e.Angle = e.Angle + k.Turn * dt;
@@ -252,7 +300,7 @@ void World::UpdateBlackHole(Enemy& e, float dt) {
         if (Particles) Particles->Burst(o.Pos, Palette::For(o.Kind), 10, 14, 0.5f, 0.12f);
     };
     for (size_t k = prey.Known; k < Enemies.size(); ++k) {
-        FetchAhead(Enemies, k);
+        FetchAhead(Enemies, k, 16);
         TrackPrey(k);
     }
     const size_t n = prey.Known;
@@ -262,7 +310,7 @@ void World::UpdateBlackHole(Enemy& e, float dt) {
         const Lanes::F4 dx = Lanes::Load(prey.X.data() + j) - e.Pos.x, dy = Lanes::Load(prey.Y.data() + j) - e.Pos.y;
         Lanes::I4 edible;
         std::memcpy(&edible, prey.Edible.data() + j, sizeof edible);
-        if (!Lanes::Any(edible & ~(dx * dx + dy * dy >= reach * reach))) continue;
+        if (Lanes::Bits(edible & ~(dx * dx + dy * dy >= reach * reach)) == 0) continue;
         for (size_t k = j; k < j + 4; ++k) swallow(k);
     }
     for (; j < n; ++j) swallow(j);

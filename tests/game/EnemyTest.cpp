@@ -2,9 +2,17 @@
 #include "WorldFixture.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <vector>
 
 #include "core/MathX.h"
+#include "core/Rng.h"
+#include "game/EnemySweeps.h"
 
 namespace Orvex::Game::Testing {
 namespace {
@@ -214,6 +222,166 @@ TEST_F(Enemies, AwakeHoleSwallowsInListOrderGrowingAsItGoes) {
     EXPECT_EQ(h.Absorbed, 4);
     for (const Enemy* e : {&first, &second, &third, &fourth}) EXPECT_TRUE(e->Dead);
     for (const Enemy* e : {&early, &spawning, &outside}) EXPECT_FALSE(e->Dead);
+}
+
+TEST_F(Enemies, HoleListFollowsTheEnemyListThroughRemovalsAndJoins) {
+    // Removal fills a gap with the last enemy, which may carry a hole past another one.
+    struct Case {
+        const char* name;
+        std::vector<EnemyKind> kinds; // joined in this order
+        std::vector<size_t> killed;   // by place in that order
+    };
+    const EnemyKind G = EnemyKind::Grunt, H = EnemyKind::BlackHole;
+    const Case cases[] = {
+        {"a hole moved in front of another", {G, H, G, H}, {0}},
+        {"a hole removed", {H, G, H, G}, {0}},
+        {"the last one, a hole, removed", {G, H, G, H}, {3}},
+        {"several gaps, holes moved twice", {G, G, H, H, G, H, H}, {0, 1, 4}},
+        {"no hole moves", {H, G, H, G, G}, {1, 3}},
+    };
+    auto holesInList = [this] {
+        std::vector<const Enemy*> holes;
+        for (const Enemy* e : world.Enemies)
+            if (e->Kind == EnemyKind::BlackHole) holes.push_back(e);
+        return holes;
+    };
+    auto holesOfField = [this] {
+        const auto holes = world.Gravity().Holes;
+        return std::vector<const Enemy*>(holes.begin(), holes.end());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewGame();
+        std::vector<Enemy*> placed;
+        for (size_t i = 0; i < c.kinds.size(); ++i)
+            placed.push_back(&Place(c.kinds[i], {-40 + 9.0f * static_cast<float>(i), -30}));
+        ASSERT_EQ(holesOfField(), holesInList());
+        for (size_t k : c.killed) placed[k]->Dead = true;
+        Join();
+        EXPECT_EQ(holesOfField(), holesInList());
+        // Joiners after the removal, a hole among them, go to the end of both.
+        world.Spawn(H, {30, 30}, 0);
+        world.Spawn(G, {35, 30}, 0);
+        Join();
+        EXPECT_EQ(holesOfField(), holesInList());
+    }
+}
+
+TEST_F(Enemies, EnemiesFallMoveAndBounceAlikeFourAtATimeAndAlone) {
+    // Four at a time (the first sixteen) or one by one (the last, and each alone in a world of its
+    // own), every enemy ends the step with the same bits: at exactly the pull's reach, too near a
+    // hole's centre to be pulled, pulled by both holes, past each wall, at rest with −0. (The pull's
+    // own bits are checked by PullsAtFour's test: here its last bits are lost in the velocity.)
+    struct Mover {
+        Vector2 pos, vel;
+    };
+    const Vector2 holes[] = {{10, 5}, {-20, -10}};
+    const Mover movers[] = {
+        {{32, 5}, {0, 0}},          {{-20.005f, -10}, {1, -0.0f}}, {{-44.9f, 20}, {-3, 1}}, {{20, -33.5f}, {2, -9}},
+        {{44.99f, 33.99f}, {5, 5}}, {{-5, -3}, {-0.0f, -0.0f}},    {{3, -4}, {4, 4}},      {{12, 7}, {-8, 2}},
+        {{-14, -6}, {1, 1}},         {{14, 9}, {0, 3}},             {{-3, 12}, {-2, 0}},    {{27, -6}, {1, 7}},
+        {{-25, -2}, {-6, -1}},      {{-9, -21}, {3, 3}},           {{1, 14}, {0, -5}},     {{-31, 4}, {2, -2}},
+        {{18, 22}, {-4, -4}},
+    };
+    auto run = [this, &holes](std::span<const Mover> group) {
+        NewGame();
+        world.PlayerAlive = false; // the hunters steer for the centre, and nothing is hit
+        world.RespawnTimer = 100;
+        for (Vector2 h : holes) {
+            Enemy& e = Place(EnemyKind::BlackHole, h);
+            e.Active = true;   // pulls,
+            e.SpawnLeft = 100; // but neither moves nor swallows
+        }
+        std::vector<Enemy*> placed;
+        for (size_t i = 0; i < group.size(); ++i) placed.push_back(&world.Spawn(EnemyKind::Grunt, {0, 30}, 0));
+        Join();
+        for (size_t i = 0; i < group.size(); ++i) {
+            placed[i]->Pos = group[i].pos; // past the walls too, where no step has been yet
+            placed[i]->Vel = group[i].vel;
+        }
+        RunQuiet(1);
+        std::vector<Mover> out;
+        for (const Enemy* e : placed) out.push_back({e->Pos, e->Vel});
+        return out;
+    };
+    auto bits = [](Vector2 v) { return std::array{std::bit_cast<uint32_t>(v.x), std::bit_cast<uint32_t>(v.y)}; };
+    const std::vector<Mover> together = run(movers);
+    for (size_t i = 0; i < std::size(movers); ++i) {
+        SCOPED_TRACE(i);
+        const Mover alone = run(std::span(movers).subspan(i, 1))[0];
+        EXPECT_EQ(bits(together[i].pos), bits(alone.pos));
+        EXPECT_EQ(bits(together[i].vel), bits(alone.vel));
+    }
+    EXPECT_NE(bits(together[0].vel), bits(together[1].vel)) << "the movers differ";
+}
+
+TEST(BulletCells, FindTheBulletsTheWeaversTestWouldInListOrder) {
+    // Bullets spread over and beyond the arena, plus ones on cell edges, at exactly the reach
+    // of the query points and a hair past it, far off, and not finite (found from everywhere).
+    constexpr float Reach = 7;
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<Vector2> queries{{0, 0}, {-45, -34}, {45, 34}, {-44.5f, 33.9f}, {-37, -26}, {3, -2}, {52, -40}, {-1e6f, 2e6f}};
+    Core::Rng rng(7);
+    for (int i = 0; i < 20; ++i) queries.push_back({rng.Range(-46.0f, 46.0f), rng.Range(-35.0f, 35.0f)});
+    std::vector<Vector2> bullets;
+    for (int i = 0; i < 400; ++i) bullets.push_back({rng.Range(-60.0f, 60.0f), rng.Range(-45.0f, 45.0f)});
+    for (Vector2 q : queries) {
+        for (float a = 0; a < 6.3f; a += 0.5f) bullets.push_back(q + Core::MathX::FromAngle(a) * Reach);
+        bullets.push_back({q.x + Reach, q.y});
+        bullets.push_back({q.x, q.y - Reach});
+        bullets.push_back({std::nextafter(q.x + Reach, inf), q.y});
+        bullets.push_back({q.x - 8, q.y});
+    }
+    for (float x = -45; x <= 45; x += 8) bullets.push_back({x, -34 + 8});
+    for (Vector2 odd : {Vector2{1e30f, 0}, Vector2{-1e30f, 1e30f}, Vector2{inf, 0}, Vector2{0, -inf}, Vector2{nan, 3},
+                        Vector2{3, nan}, Vector2{-1e6f + 3, 2e6f}})
+        bullets.insert(bullets.begin() + static_cast<std::ptrdiff_t>(bullets.size() / 2), odd);
+
+    BulletCells cells{-45, -34, 45, 34, 8, Reach};
+    cells.File(bullets.size(), [&](size_t i) { return bullets[i]; });
+    for (Vector2 p : queries) {
+        SCOPED_TRACE(testing::Message() << p.x << " " << p.y);
+        std::vector<size_t> plain, found;
+        for (size_t i = 0; i < bullets.size(); ++i) {
+            const Vector2 b = bullets[i];
+            const float dx = p.x - b.x, dy = p.y - b.y;
+            if (!std::isfinite(b.x) || !std::isfinite(b.y) || !(dx * dx + dy * dy > Reach * Reach)) plain.push_back(i);
+        }
+        cells.ForNear(p, [&](size_t i) { found.push_back(i); });
+        EXPECT_GT(plain.size(), 6u);
+        EXPECT_EQ(found, plain);
+    }
+}
+
+TEST(PullsAtFour, AddUpAsEachHoleOneByOne) {
+    // Points at exactly the reach of a hole, a hair inside and past it, nearer a centre than 0.01,
+    // on a centre, pulled by several holes at once, and far from all; holes in a fixed order.
+    Core::Rng rng(11);
+    std::vector<GravityField::Pull> holes{{{10, 5}, 160}, {{-20, -10}, 300}, {{12, 8}, 176}, {{-18, -9}, 160},
+                                          {{30, -20}, 220}};
+    std::vector<Vector2> points{{32, 5},           {std::nextafter(32.0f, 0.0f), 5}, {std::nextafter(32.0f, 99.0f), 5},
+                                {10, 27},          {-20.005f, -10},                  {-20, -10.0099f},
+                                {10, 5},           {-45, 34},                        {1e30f, -1e30f},
+                                {-0.0f, -0.0f}};
+    for (int i = 0; i < 200; ++i) points.push_back({rng.Range(-45.0f, 45.0f), rng.Range(-34.0f, 34.0f)});
+    while (points.size() % 4 != 0) points.push_back({0, 0});
+    int pulled = 0;
+    for (size_t count : {size_t{0}, size_t{1}, size_t{2}, holes.size()}) {
+        const std::span<const GravityField::Pull> some(holes.data(), count);
+        for (size_t i = 0; i < points.size(); i += 4) {
+            float x[4], y[4], gx[4], gy[4];
+            for (size_t k = 0; k < 4; ++k) x[k] = points[i + k].x, y[k] = points[i + k].y;
+            PullsAtFour(some, x, y, gx, gy);
+            for (size_t k = 0; k < 4; ++k) {
+                Vector2 plain{0, 0};
+                for (const GravityField::Pull& h : some) GravityField::AddPull(h, points[i + k], plain);
+                pulled += !plain.IsZero();
+                ASSERT_EQ(std::bit_cast<uint32_t>(gx[k]), std::bit_cast<uint32_t>(plain.x)) << count << " " << i + k;
+                ASSERT_EQ(std::bit_cast<uint32_t>(gy[k]), std::bit_cast<uint32_t>(plain.y)) << count << " " << i + k;
+            }
+        }
+    }
+    EXPECT_GT(pulled, 200);
 }
 
 struct SwallowCase {

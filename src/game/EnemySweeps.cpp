@@ -1,0 +1,92 @@
+#include "game/EnemySweeps.h"
+
+#include <algorithm>
+
+#include "core/Lanes.h"
+
+namespace Orvex::Game {
+
+namespace Lanes = Core::Lanes;
+
+void PullsAtFour(std::span<const GravityField::Pull> holes, const float (&x)[4], const float (&y)[4], float (&gx)[4],
+                 float (&gy)[4]) {
+    using Lanes::F4, Lanes::I4, Lanes::Select;
+    constexpr float Reach = GravityField::Reach;
+    const F4 px = Lanes::Load(x), py = Lanes::Load(y);
+    // A hole out of reach adds +0, which leaves a sum as it is: one that starts at +0 never becomes −0.
+    F4 sx{}, sy{};
+    for (const GravityField::Pull& h : holes) {
+        const F4 dx = h.Pos.x - px, dy = h.Pos.y - py;
+        const F4 m = dx * dx + dy * dy;
+        const F4 dist = Lanes::Sqrt(m);
+        const I4 on = ~(m > Reach * Reach) & ~(dist > Reach) & ~(dist < 0.01f);
+        const F4 s = h.Strength / (dist + 3.0f);
+        const F4 f = 1.0f - dist / Reach;
+        sx = sx + Select(on, dx / dist * s * f, Lanes::Splat(0.0f));
+        sy = sy + Select(on, dy / dist * s * f, Lanes::Splat(0.0f));
+    }
+    Lanes::Store(gx, sx);
+    Lanes::Store(gy, sy);
+}
+
+BulletCells::BulletCells(float x0, float y0, float x1, float y1, float cell, float reach)
+    : ox(x0), oy(y0), inv(1.0f / cell),
+      // A little more than the reach: a distance not above `reach` as float works it out is less
+      // than this in exact arithmetic, so no cell holding such a point is left out.
+      pad(reach * 1.001f), reachSq(reach * reach),
+      cols(std::max(1, static_cast<int>(std::ceil((x1 - x0) / cell)))),
+      rows(std::max(1, static_cast<int>(std::ceil((y1 - y0) / cell)))),
+      always(static_cast<uint32_t>(cols * rows)) {
+    start.resize(always + 2);
+    fill.resize(always + 1);
+}
+
+void BulletCells::Reserve(size_t points) {
+    cellOf.reserve(points);
+    x.reserve(points + 3), y.reserve(points + 3), index.reserve(points + 3);
+    found.reserve(points);
+}
+
+void BulletCells::Begin(size_t n) {
+    std::fill(start.begin(), start.end(), 0u);
+    cellOf.resize(n);
+    found.reserve(n);
+    // Three past the end, so that whole lanes can be loaded from any point on.
+    x.assign(n + 3, 0.0f), y.assign(n + 3, 0.0f), index.assign(n + 3, 0u);
+}
+
+void BulletCells::Place() {
+    for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+    std::copy(start.begin(), start.end() - 1, fill.begin());
+}
+
+void BulletCells::Gather(Core::Vector2 p) {
+    found.clear();
+    const int cx0 = Axis(p.x - pad, ox, cols), cx1 = Axis(p.x + pad, ox, cols);
+    const int cy0 = Axis(p.y - pad, oy, rows), cy1 = Axis(p.y + pad, oy, rows);
+    for (int cy = cy0; cy <= cy1; ++cy) {
+        // The cells of a row lie side by side, so their points are one run.
+        const uint32_t from = start[static_cast<size_t>(cy * cols + cx0)];
+        const uint32_t to = start[static_cast<size_t>(cy * cols + cx1 + 1)];
+        for (uint32_t k = from; k < to; k += 4) {
+            const Lanes::F4 dx = p.x - Lanes::Load(x.data() + k), dy = p.y - Lanes::Load(y.data() + k);
+            const Lanes::I4 near = ~(dx * dx + dy * dy > reachSq) & (Lanes::I4{0, 1, 2, 3} < static_cast<int32_t>(to - k));
+            for (int bits = Lanes::Bits(near); bits != 0; bits &= bits - 1)
+                found.push_back(index[k + static_cast<uint32_t>(__builtin_ctz(static_cast<unsigned>(bits)))]);
+        }
+    }
+    for (uint32_t k = start[always]; k < start[always + 1]; ++k) found.push_back(index[k]);
+    // Rows and cells come in their own order; the few found go back into list order.
+    if (found.size() > 24) {
+        std::sort(found.begin(), found.end());
+        return;
+    }
+    for (size_t a = 1; a < found.size(); ++a) {
+        const uint32_t v = found[a];
+        size_t b = a;
+        for (; b > 0 && found[b - 1] > v; --b) found[b] = found[b - 1];
+        found[b] = v;
+    }
+}
+
+} // namespace Orvex::Game
