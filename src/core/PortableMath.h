@@ -176,18 +176,26 @@ inline float Cos(float x) {
     }
 }
 
-/// Sin(x) and Cos(x), bit for bit, from one range reduction.
-inline SineCosine SinCos(float x) {
+/// Sine and cosine of a float angle as the kernels give them, in double, before rounding.
+struct WideSineCosine {
+    double Sin, Cos;
+};
+inline WideSineCosine WideSinCos(float x) {
     using namespace PortableMathDetail;
     const Reduced a = ReduceHalfPi(x);
-    const float s = static_cast<float>(SinKernel(a.Rest));
-    const float c = static_cast<float>(CosKernel(a.Rest));
+    const double s = SinKernel(a.Rest), c = CosKernel(a.Rest);
     switch (a.Quadrant & 3) {
         case 0: return {s, c};
         case 1: return {c, -s};
         case 2: return {-s, -c};
         default: return {-c, s};
     }
+}
+
+/// Sin(x) and Cos(x), bit for bit, from one range reduction.
+inline SineCosine SinCos(float x) {
+    const WideSineCosine w = WideSinCos(x);
+    return {static_cast<float>(w.Sin), static_cast<float>(w.Cos)};
 }
 
 /// The angle of (x, y) from +x, in [-pi, pi], with the C library's rules for zeros and

@@ -386,13 +386,20 @@ inline void OutlineGroups(const Vector2* pts, int n, int strokes, const Place& p
     F4 x, y, ax, ay;
     PointColumns(pts, n, 0, x, y);
     place(x, y, ax, ay);
+    const F4 startX = ax, startY = ay;  // lane 0: the first point, placed
     for (int i = 0; i < strokes; i += 4) {
         const int lanes = strokes - i < 4 ? strokes - i : 4;
         // Stroke i + k runs from point i + k to point i + k + 1: only the fourth ends in the next group.
         F4 nx = ax, ny = ay;
         if (lanes == 4) {
-            PointColumns(pts, n, i + 4, x, y);
-            place(x, y, nx, ny);
+            if (i + 4 < n) {
+                PointColumns(pts, n, i + 4, x, y);
+                place(x, y, nx, ny);
+            } else {
+                // Only the closing point is left, and it is the first one, placed already.
+                nx = __builtin_shufflevector(startX, startX, 0, 0, 0, 0);
+                ny = __builtin_shufflevector(startY, startY, 0, 0, 0, 0);
+            }
         }
         emit(ax, ay, Next(ax, nx), Next(ay, ny), lanes);
         ax = nx;
@@ -476,8 +483,11 @@ namespace {
 struct Turner {
     double C, S, StepC, StepS;
     // stepC, stepS: the cosine and sine of the step angle, in double.
-    Turner(float start, double stepC, double stepS)
-        : C(std::cos(double(start))), S(std::sin(double(start))), StepC(stepC), StepS(stepS) {}
+    Turner(float start, double stepC, double stepS) : StepC(stepC), StepS(stepS) {
+        const Core::WideSineCosine t = Core::WideSinCos(start);
+        C = t.Cos;
+        S = t.Sin;
+    }
     Vector2 Next(Vector2 center, float radius) {
         const Vector2 p{center.x + radius * static_cast<float>(C), center.y + radius * static_cast<float>(S)};
         const double c = C * StepC - S * StepS;
@@ -492,8 +502,9 @@ const LineBatch::Step& LineBatch::Step::For(float angle) {
     // Compared bit for bit: -0 and +0 have sines of opposite signs.
     if (std::memcmp(&angle, &Angle, sizeof angle) != 0) {
         Angle = angle;
-        C = std::cos(double(angle));
-        S = std::sin(double(angle));
+        const Core::WideSineCosine t = Core::WideSinCos(angle);
+        C = t.Cos;
+        S = t.Sin;
     }
     return *this;
 }
@@ -539,14 +550,22 @@ void LineBatch::Outlines::Shape(std::span<const Vector2> pts, Vector2 pos, Turn 
 
 template <class PointAt>
 void LineBatch::Outlines::Polygon(const Pen& pen, int lines, PointAt point) {
-    Vector2 q[5];
-    q[0] = point(0);
+    // Corners go straight into columns: kept in an array indexed at run time, they would make
+    // every corner a store and a reload that cannot be forwarded.
+    const Vector2 first = point(0);
+    F4 endX = Splat(first.x), endY = Splat(first.y);  // lane 3: where the next line starts
     for (int i = 0; i < lines; i += 4) {
         const int lanes = lines - i < 4 ? lines - i : 4;
-        for (int k = 1; k <= 4; ++k) q[k] = k <= lanes ? point(i + k) : q[k - 1];
-        Add(pen, F4{q[0].x, q[1].x, q[2].x, q[3].x}, F4{q[0].y, q[1].y, q[2].y, q[3].y},
-            F4{q[1].x, q[2].x, q[3].x, q[4].x}, F4{q[1].y, q[2].y, q[3].y, q[4].y}, lanes);
-        q[0] = q[lanes];
+        // Lanes past the last corner repeat it; they are never stored.
+        const Vector2 p1 = point(i + 1);
+        const Vector2 p2 = lanes > 1 ? point(i + 2) : p1;
+        const Vector2 p3 = lanes > 2 ? point(i + 3) : p2;
+        const Vector2 p4 = lanes > 3 ? point(i + 4) : p3;
+        const F4 bx{p1.x, p2.x, p3.x, p4.x}, by{p1.y, p2.y, p3.y, p4.y};
+        Add(pen, __builtin_shufflevector(endX, bx, 3, 4, 5, 6), __builtin_shufflevector(endY, by, 3, 4, 5, 6), bx,
+            by, lanes);
+        endX = bx;
+        endY = by;
     }
 }
 

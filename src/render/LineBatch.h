@@ -16,6 +16,7 @@
 
 #include "core/Color.h"
 #include "core/Lanes.h"
+#include "core/PortableMath.h"
 #include "core/Vector.h"
 #include "platform/Platform.h"
 
@@ -77,8 +78,12 @@ public:
     /// A rotation as Shape applies it: the cosine and sine of its angle.
     struct Turn {
         float Cos = 1, Sin = 0;
-        /// std::cos and std::sin of `angle` (radians, ccw); work it out once for shapes that share it.
-        static Turn Of(float angle) { return {std::cos(angle), std::sin(angle)}; }
+        /// Core::SinCos of `angle` (radians, ccw), the same bits on every build; work it out once for
+        /// shapes that share it.
+        static Turn Of(float angle) {
+            const Core::SineCosine sc = Core::SinCos(angle);
+            return {sc.Cos, sc.Sin};
+        }
     };
     /// Capped polyline through `pts` scaled, rotated by `angle` (radians, ccw) and moved to `pos`.
     /// `closed` adds the last→first line when there are at least 3 points.

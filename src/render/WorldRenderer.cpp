@@ -4,7 +4,10 @@
 #include <cmath>
 #include <iterator>
 
+#include "core/Lanes.h"
 #include "core/MathX.h"
+#include "core/PortableMath.h"
+#include "core/PortableMathLanes.h"
 #include "game/Enemy.h"
 #include "game/EnemyKinds.h"
 #include "game/Palette.h"
@@ -74,12 +77,14 @@ void DrawSnakeTail(Outlines& b, const Enemy& e, float f, Color body) {
 using DrawKind = void (*)(Outlines& b, const Enemy& e, Color c, float f, float r);
 
 void DrawWanderer(Outlines& b, const Enemy& e, Color c, float, float r) {
-    for (int i = 0; i < 4; ++i)
-        b.Shape(Shapes::Blade, e.Pos, e.Angle + static_cast<float>(i) * (MathX::Pi / 2), 1.05f * r, c, 0.2f, true);
+    using Core::Lanes::F4;
+    // Blade i at Angle + i·π/2, all four turns from one four-lane SinCos.
+    const Core::SineCosine4 t = Core::SinCos4(Core::Lanes::Splat(e.Angle) + F4{0, 1, 2, 3} * (MathX::Pi / 2));
+    for (int i = 0; i < 4; ++i) b.Shape(Shapes::Blade, e.Pos, Turn{t.Cos[i], t.Sin[i]}, 1.05f * r, c, 0.2f, true);
 }
 
 void DrawGrunt(Outlines& b, const Enemy& e, Color c, float, float r) {
-    const float l = 0.18f * std::sin(6.0f * e.Age + e.Phase);
+    const float l = 0.18f * Core::Sin(6.0f * e.Age + e.Phase);
     const Turn none{};  // cos 0 and sin 0 exactly
     b.Shape(Shapes::Diamond, e.Pos, none, Vector2{r * (1 + l), r * (1 - l)}, c, 0.2f, true);
     b.Shape(Shapes::Diamond, e.Pos, none, Vector2{0.45f * r * (1 - l), 0.45f * r * (1 + l)}, c * 0.8f, 0.16f, true);
@@ -108,11 +113,11 @@ void DrawSnake(Outlines& b, const Enemy& e, Color c, float, float r) {
 void DrawBlackHole(Outlines& b, const Enemy& e, Color c, float f, float r) {
     if (e.HitFlash > 0) c = Color{f, f, f, f};
     if (e.Active) {
-        float big = r * (1.0f + 0.08f * std::sin(9.0f * e.Age));
+        float big = r * (1.0f + 0.08f * Core::Sin(9.0f * e.Age));
         b.Circle(e.Pos, big, c, 0.28f, 28, e.Age);
         for (int m = 1; m <= 3; ++m) {
             float fm = static_cast<float>(m);
-            float ring = big * (1.0f - 0.22f * fm + 0.08f * std::sin(5.0f * e.Age + fm));
+            float ring = big * (1.0f - 0.22f * fm + 0.08f * Core::Sin(5.0f * e.Age + fm));
             b.Circle(e.Pos, ring, c * (0.7f - 0.12f * fm), 0.2f, 20, -(fm + 1.0f) * e.Age);
         }
     } else {
@@ -128,7 +133,7 @@ void DrawRepulsar(Outlines& b, const Enemy& e, Color c, float f, float r) {
 }
 
 void DrawMayfly(Outlines& b, const Enemy& e, Color c, float, float r) {
-    b.Shape(Shapes::Mayfly, e.Pos, e.Angle, Vector2{r, r * (0.75f + 0.25f * std::sin(30.0f * e.Age + e.Phase))}, c,
+    b.Shape(Shapes::Mayfly, e.Pos, e.Angle, Vector2{r, r * (0.75f + 0.25f * Core::Sin(30.0f * e.Age + e.Phase))}, c,
             0.17f, true);
 }
 
@@ -163,7 +168,7 @@ float WorldRenderer::SpawnFade(const Enemy& e, float& scale) {
     }
     float t = std::clamp(1.0f - e.SpawnLeft / SpawnFadeSeconds, 0.0f, 1.0f);
     scale = 1.8f + (1.0f - 1.8f) * t;
-    return (0.35f + 0.65f * (0.5f + 0.5f * std::sin(40.0f * e.Age))) * t;
+    return (0.35f + 0.65f * (0.5f + 0.5f * Core::Sin(40.0f * e.Age))) * t;
 }
 
 float WorldRenderer::BombRadius(float bombFlash) {
@@ -172,7 +177,7 @@ float WorldRenderer::BombRadius(float bombFlash) {
 }
 
 void WorldRenderer::DrawBorder(LineBatch& b, float time) {
-    float q = 0.85f + 0.1f * std::sin(2.0f * time);
+    float q = 0.85f + 0.1f * Core::Sin(2.0f * time);
     b.Rect(World::Arena.Min(), World::Arena.Max(), Palette::Border * q, 0.3f);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BatchReader.h"
+#include "core/PortableMath.h"
 #include "game/Enemy.h"
 #include "game/Palette.h"
 #include "game/Particles.h"
@@ -111,7 +112,7 @@ TEST(WorldRenderer, GatheredOutlinesWriteTheVerticesOfOneShapeCallEach) {
                     b.Shape(Shapes::Blade, e.Pos, e.Angle + static_cast<float>(k) * (Pi / 2), 1.05f * r, c, 0.2f, true);
                 break;
             case EnemyKind::Grunt: {
-                const float l = 0.18f * std::sin(6.0f * e.Age + e.Phase);
+                const float l = 0.18f * Orvex::Core::Sin(6.0f * e.Age + e.Phase);
                 b.Shape(Shapes::Diamond, e.Pos, 0, Vector2{r * (1 + l), r * (1 - l)}, c, 0.2f, true);
                 b.Shape(Shapes::Diamond, e.Pos, 0, Vector2{0.45f * r * (1 - l), 0.45f * r * (1 + l)}, c * 0.8f, 0.16f,
                         true);

@@ -200,6 +200,27 @@ TEST_F(BatchFixture, CircleAndArcCornersLieAtTheirAngles) {
     ExpectNear(CappedSegment(batch, 0).B, {2, 0});
     ExpectNear(CappedSegment(batch, 1).B, {2 * std::cos(1.0f), -2 * std::sin(1.0f)});
 
+    // Starts and steps in every quadrant, negative and large: corner k lies at start + k·step.
+    const struct {
+        float start, sweep;
+        int segments;
+    } turns[] = {{0.3f, 6.2831855f, 3}, {2.0f, 6.2831855f, 28}, {-2.4f, 6.2831855f, 20}, {4.4f, -1.7f, 10},
+                 {-7.1f, 2.4f, 10}, {10000.7f, 6.2831855f, 8}, {-123456.0f, -6.2831855f, 64}};
+    const Vector2 center{30, -20};
+    for (const auto& t : turns) {
+        LineBatch turned(gfx, material, 64);
+        const float end = t.start + t.sweep;
+        turned.Arc(center, 3, t.start, end, White, 0.1f, t.segments);
+        ASSERT_EQ(turned.Count(), t.segments);
+        const double step = (end - t.start) / static_cast<float>(t.segments);
+        for (int k = 0; k <= t.segments; ++k) {
+            const double a = double(t.start) + k * step;
+            const Vector2 want{center.x + 3 * float(std::cos(a)), center.y + 3 * float(std::sin(a))};
+            const auto s = CappedSegment(turned, k < t.segments ? k : k - 1);
+            ExpectNear(k < t.segments ? s.A : s.B, want);
+        }
+    }
+
     batch.Clear();
     batch.Circle({0, 0}, 1, White, 0.1f, 0, 0);
     batch.Circle({0, 0}, 1, White, 0.1f, -3, 0);
@@ -387,16 +408,16 @@ TEST_F(BatchFixture, ShapeQuadsEqualLinesThroughPlacedPoints) {
                     }
 }
 
-// The angle forms turn by std::cos and std::sin of the angle, as Turn::Of works them out.
+// The angle forms turn by the portable SinCos of the angle, as Turn::Of works it out.
 TEST_F(BatchFixture, ShapeByAngleDrawsWhatItsTurnDraws) {
     const Vector2 pts[] = {{1, 0}, {0.2f, 0.35f}, {0, 1}, {-0.35f, 0.2f}, {-1, 0}};
     for (float angle : {0.0f, -0.0f, 1e-8f, 2.4f, -7.1f, 123456.0f}) {
         LineBatch byAngle(gfx, material, 16), byTurn(gfx, material, 16);
         byAngle.Shape(pts, {1, 2}, angle, 0.9f, White, 0.2f, true);
         byAngle.Shape(pts, {1, 2}, angle, Vector2{0.9f, 0.4f}, White, 0.2f, false);
-        byTurn.Shape(pts, {1, 2}, LineBatch::Turn{std::cos(angle), std::sin(angle)}, 0.9f, White, 0.2f, true);
-        byTurn.Shape(pts, {1, 2}, LineBatch::Turn{std::cos(angle), std::sin(angle)}, Vector2{0.9f, 0.4f}, White, 0.2f,
-                     false);
+        const Orvex::Core::SineCosine sc = Orvex::Core::SinCos(angle);
+        byTurn.Shape(pts, {1, 2}, LineBatch::Turn{sc.Cos, sc.Sin}, 0.9f, White, 0.2f, true);
+        byTurn.Shape(pts, {1, 2}, LineBatch::Turn{sc.Cos, sc.Sin}, Vector2{0.9f, 0.4f}, White, 0.2f, false);
         ASSERT_EQ(byAngle.Count(), 9);
         ASSERT_EQ(byTurn.Count(), 9);
         EXPECT_EQ(std::memcmp(byAngle.Vertices().data(), byTurn.Vertices().data(), byAngle.Vertices().size_bytes()), 0)
