@@ -43,21 +43,28 @@ constexpr size_t Lane = 4;
 // A pair of disc indices is kept in 32 bits.
 constexpr size_t MostDiscs = 1u << 16;
 
-// For each set of kept lanes (lane k as bit k): where each lane goes among the kept, and how
-// many are kept. A lane not kept goes where the next kept one (or the next write) goes.
-struct KeptPlaces {
-    uint8_t place[4];
-    uint8_t count;
+// For each set of kept lanes (lane k as bit k), how to close them up in two steps: lanes that
+// take their next lane's value, then lanes that take the value two on; and how many are kept.
+// Each kept lane moves down by the lanes left out before it, by one and then by two.
+struct Closing {
+    int32_t byOne[4], byTwo[4];
+    int32_t count;
 };
-constexpr auto Kept = [] {
-    std::array<KeptPlaces, 16> t{};
+constexpr auto Closings = [] {
+    std::array<Closing, 16> t{};
     for (int bits = 0; bits < 16; ++bits) {
-        uint8_t before = 0;
+        Closing& c = t[static_cast<size_t>(bits)];
+        int out = 0;
         for (int l = 0; l < 4; ++l) {
-            t[static_cast<size_t>(bits)].place[l] = before;
-            before = static_cast<uint8_t>(before + ((bits >> l) & 1));
+            if (((bits >> l) & 1) == 0) {
+                ++out;
+                continue;
+            }
+            const int afterOne = l - (out & 1);
+            if (out & 1) c.byOne[afterOne] = -1;
+            if (out & 2) c.byTwo[afterOne - 2] = -1;
         }
-        t[static_cast<size_t>(bits)].count = before;
+        c.count = 4 - out;
     }
     return t;
 }();
@@ -116,15 +123,16 @@ void Separator::Reserve(size_t discs) {
     cellOf.reserve(discs);
     for (auto* v : {&cx, &cy, &cReach}) v->reserve(discs + Lane);
     cIndex.reserve(discs + Lane);
-    if (later.size() < discs * PairsPer) {
+    if (candidates.size() < discs * PairsPer) {
         found.resize(discs * PairsPer);
         sortedKeys.resize(discs * PairsPer);
-        later.resize(discs * PairsPer);
+        candidates.resize(discs * PairsPer);
     }
     rowStart.reserve(2 * (discs + 2));
     ax.reserve(discs);
     ay.reserve(discs);
     moved.reserve(discs);
+    movedRows.reserve(discs);
     extra.reserve(discs * PairsPer);
 }
 
@@ -153,7 +161,7 @@ void Separator::Separate(float* x, float* y, const float* r, size_t n) {
 }
 
 bool Separator::Measure(const float* x, const float* y, const float* r, size_t n) {
-    if (n < FewDiscs || n > MostDiscs || later.size() < n * PairsPer) return false;
+    if (n < FewDiscs || n > MostDiscs || candidates.size() < n * PairsPer) return false;
     // Four at a time (n is at least a lane); the last four may overlap the four before.
     Lanes::F4 lo = Lanes::Load(x), hi = lo, yLo = Lanes::Load(y), yHi = yLo, rHi = Lanes::Splat(0);
     Lanes::I4 ok = ~Lanes::I4{};
@@ -268,13 +276,16 @@ bool Separator::FindCandidates(size_t n) {
                         std::memcpy(&other, pi + u, sizeof other);
                         const Lanes::I4 less = other < self;
                         const Lanes::I4 key = (less & ((other << 16) | self)) | (~less & (selfHigh | other));
-                        uint32_t keys[Lane];
-                        std::memcpy(keys, &key, sizeof keys);
-                        // Branch-free, as which lanes pass is hard to predict: every lane is
-                        // written where it goes if kept, and the count moves on by the kept.
-                        const KeptPlaces& kept = Kept[Lanes::Bits(keep)];
-                        for (size_t l = 0; l < Lane; ++l) out[pairs + kept.place[l]] = keys[l];
-                        pairs += kept.count;
+                        // Branch-free, as which lanes pass is hard to predict: the kept are
+                        // closed up and all four written, and the count moves on by the kept.
+                        const Closing& closing = Closings[static_cast<size_t>(Lanes::Bits(keep))];
+                        Lanes::I4 byOne, byTwo;
+                        std::memcpy(&byOne, closing.byOne, sizeof byOne);
+                        std::memcpy(&byTwo, closing.byTwo, sizeof byTwo);
+                        Lanes::I4 packed = (byOne & __builtin_shufflevector(key, key, 1, 2, 3, 3)) | (~byOne & key);
+                        packed = (byTwo & __builtin_shufflevector(packed, packed, 2, 3, 3, 3)) | (~byTwo & packed);
+                        std::memcpy(out + pairs, &packed, sizeof packed);
+                        pairs += closing.count;
                     }
                 };
                 run(s + 1, sameEnd);
@@ -298,8 +309,8 @@ bool Separator::FindCandidates(size_t n) {
         byEarlier[i] += byEarlier[i - 1];
     }
     for (size_t p = 0; p < m; ++p) sorted[byLater[(out[p] & 0xffffu) + 1]++] = out[p];
-    int* rows = later.data();
-    for (size_t p = 0; p < m; ++p) rows[byEarlier[(sorted[p] >> 16) + 1]++] = static_cast<int>(sorted[p] & 0xffffu);
+    uint32_t* rows = candidates.data();
+    for (size_t p = 0; p < m; ++p) rows[byEarlier[(sorted[p] >> 16) + 1]++] = sorted[p];
     return true;
 }
 
@@ -341,18 +352,41 @@ bool Separator::SeparateByCells(float* x, float* y, const float* r, size_t n, si
     ax.assign(x, x + n);
     ay.assign(y, y + n);
     moved.assign(n, 0);
+    movedRows.clear();
     extra.clear();
     reanchors = 0;
     overflowed = false;
     const size_t mostReanchors = n / MostReanchorsPer;
     size_t row = 0;
+    // The first row after `row` that takes more than its own candidates: one anchored again,
+    // one that gained pairs, or where the pass stops.
+    size_t special = n;
     const float far2 = far * far;
     auto farFromAnchor = [&](size_t k) {
         const float ex = x[k] - ax[k], ey = y[k] - ay[k];
         return ex * ex + ey * ey >= far2;
     };
+    auto extraRow = [&] { return static_cast<size_t>(extra.front() >> 32); };
     auto pushed = [&](size_t j) {
-        if (farFromAnchor(j)) Reanchor(row, j, x[j], y[j], r[j] * reachPerRadius + reachExtra);
+        if (!farFromAnchor(j)) return;
+        if (!moved[j]) {
+            movedRows.push_back(j);
+            std::push_heap(movedRows.begin(), movedRows.end(), std::greater<>());
+        }
+        Reanchor(row, j, x[j], y[j], r[j] * reachPerRadius + reachExtra);
+        special = std::min(special, j);
+        if (!extra.empty()) special = std::min(special, extraRow());
+        if (reanchors > mostReanchors || overflowed) special = std::min(special, row + 1);
+    };
+    auto nextSpecial = [&] {
+        while (!movedRows.empty() && movedRows.front() <= row) {
+            std::pop_heap(movedRows.begin(), movedRows.end(), std::greater<>());
+            movedRows.pop_back();
+        }
+        size_t next = movedRows.empty() ? n : movedRows.front();
+        if (!extra.empty()) next = std::min(next, extraRow());
+        if (reanchors > mostReanchors || overflowed) next = std::min(next, row + 1);
+        return next;
     };
     // Tests pair (i, j); true when disc i moved far and the rest of its row is done.
     auto test = [&](size_t i, size_t j) {
@@ -362,63 +396,77 @@ bool Separator::SeparateByCells(float* x, float* y, const float* r, size_t n, si
         SweepRow(x, y, r, n, i, j + 1, pushed);
         return true;
     };
-    auto extraRow = [&] { return static_cast<size_t>(extra.front() >> 32); };
-    for (; row < n; ++row) {
-        const size_t i = row;
+    // Row q when it is special; false when the pass goes on by every pair from there.
+    auto specialRow = [&](size_t q) {
+        row = q;
         if (reanchors > mostReanchors || overflowed) {
-            stopped = i;
+            stopped = q;
             return false;
         }
-        if (moved[i]) {
-            SweepRow(x, y, r, n, i, i + 1, pushed);
+        if (moved[q]) {
+            SweepRow(x, y, r, n, q, q + 1, pushed);
         } else {
-            const int* c = later.data() + rowStart[i];
-            const int* const cEnd = later.data() + rowStart[i + 1];
-            if (extra.empty() || extraRow() != i) {
-                // Disc i kept in registers: only it and the disc it is tested with move.
-                float xi = x[i], yi = y[i];
-                const float ri = r[i], axi = ax[i], ayi = ay[i];
-                size_t sweepFrom = n;
-                for (; c != cEnd; ++c) {
-                    const size_t j = static_cast<size_t>(*c);
-                    if (!Part(xi, yi, ri, x[j], y[j], r[j])) continue;
-                    pushed(j);
-                    const float ex = xi - axi, ey = yi - ayi;
-                    if (ex * ex + ey * ey >= far2) {
-                        sweepFrom = j + 1;
-                        break;
-                    }
+            // The row's own candidates merged with those it gained, each once, in index order.
+            const uint32_t* c = candidates.data() + rowStart[q];
+            const uint32_t* const cEnd = candidates.data() + rowStart[q + 1];
+            size_t last = n;
+            for (;;) {
+                const bool gained = !extra.empty() && extraRow() == q;
+                size_t j;
+                if (gained && (c == cEnd || (extra.front() & 0xffffffffu) <= (*c & 0xffffu))) {
+                    j = static_cast<size_t>(extra.front() & 0xffffffffu);
+                    std::pop_heap(extra.begin(), extra.end(), std::greater<>());
+                    extra.pop_back();
+                } else if (c != cEnd) {
+                    j = *c++ & 0xffffu;
+                } else {
+                    break;
                 }
-                x[i] = xi;
-                y[i] = yi;
-                SweepRow(x, y, r, n, i, sweepFrom, pushed);
-            } else {
-                // The row's own candidates merged with those it gained, each once, in index order.
-                int last = -1;
-                for (;;) {
-                    const bool gained = !extra.empty() && extraRow() == i;
-                    int j;
-                    if (gained && (c == cEnd || static_cast<int>(extra.front() & 0xffffffffu) <= *c)) {
-                        j = static_cast<int>(extra.front() & 0xffffffffu);
-                        std::pop_heap(extra.begin(), extra.end(), std::greater<>());
-                        extra.pop_back();
-                    } else if (c != cEnd) {
-                        j = *c++;
-                    } else {
-                        break;
-                    }
-                    if (j == last) continue;
-                    last = j;
-                    if (test(i, static_cast<size_t>(j))) break;
-                }
+                if (j == last) continue;
+                last = j;
+                if (test(q, j)) break;
             }
         }
-        while (!extra.empty() && extraRow() == i) {
+        while (!extra.empty() && extraRow() == q) {
             std::pop_heap(extra.begin(), extra.end(), std::greater<>());
             extra.pop_back();
         }
+        return true;
+    };
+    // The special rows from `special` up to `until`, in order, skipping the own candidates of
+    // `until` if it is one; false to stop the pass.
+    auto specialRows = [&](size_t until, size_t& p) {
+        while (special <= until && special < n) {
+            const size_t q = special;
+            if (!specialRow(q)) return false;
+            if (q == until) p = static_cast<size_t>(rowStart[q + 1]);
+            special = nextSpecial();
+        }
+        return true;
+    };
+    // Every other row goes by one sweep over all the candidates, rows one after another, with
+    // the discs in memory: a row's end is then no branch to guess, and only a push makes the
+    // next test of the same disc wait.
+    const uint32_t* const keys = candidates.data();
+    const size_t pairs = static_cast<size_t>(rowStart[n]);
+    size_t p = 0;
+    while (p < pairs) {
+        const size_t i = keys[p] >> 16, j = keys[p] & 0xffffu;
+        if (i >= special) {
+            if (!specialRows(i, p)) return false;
+            continue;
+        }
+        ++p;
+        row = i;
+        if (!PushApart(x, y, r, i, j)) continue;
+        pushed(j);
+        // Moved far: the rest of the row tests every later disc instead of its candidates.
+        if (farFromAnchor(i)) {
+            SweepRow(x, y, r, n, i, j + 1, pushed);
+            p = static_cast<size_t>(rowStart[i + 1]);
+        }
     }
-    return true;
+    return specialRows(n, p);
 }
 
 } // namespace Orvex::Game

@@ -67,10 +67,11 @@ private:
     std::vector<int> cIndex;             ///< the disc in each place of the cell order
     std::vector<uint32_t> found;         ///< candidate pairs as found: earlier disc << 16 | later
     std::vector<uint32_t> sortedKeys;    ///< the same sorted by the later disc
-    std::vector<int> rowStart;           ///< each row's first candidate in `later`, and the end
-    std::vector<int> later;              ///< the candidates of every row, rows in order
+    std::vector<int> rowStart;           ///< each row's first place in `candidates`, and the end
+    std::vector<uint32_t> candidates;    ///< every row's candidate pairs, in order: row << 16 | disc
     std::vector<float> ax, ay;           ///< each disc's anchor
     std::vector<uint8_t> moved;          ///< 1 once a disc has been anchored again
+    std::vector<size_t> movedRows;       ///< the discs anchored again whose rows are to come: a heap
     std::vector<uint64_t> extra;         ///< pairs gained by anchoring again: a heap, row then disc
     size_t reanchors = 0;
     bool overflowed = false;

@@ -358,18 +358,20 @@ void World::BounceOffWalls(Enemy& e) {
 void World::Separate() {
     // Pairs with a dead, spawning or black-hole member never move, so walking only the
     // members that take part (in list order) gives the same result for fewer pairs.
-    sepEnemies.clear();
-    sepX.clear();
-    sepY.clear();
-    sepRadius.clear();
+    // Every enemy is written at the next place and kept by moving on, without a branch to guess.
+    const size_t all = Enemies.size();
+    sepEnemies.resize(all);
+    sepX.resize(all);
+    sepY.resize(all);
+    sepRadius.resize(all);
+    size_t n = 0;
     for (Enemy* e : Enemies) {
-        if (e->Dead || e->SpawnLeft > 0 || e->Kind == EnemyKind::BlackHole) continue;
-        sepEnemies.push_back(e);
-        sepX.push_back(e->Pos.x);
-        sepY.push_back(e->Pos.y);
-        sepRadius.push_back(e->Radius);
+        sepEnemies[n] = e;
+        sepX[n] = e->Pos.x;
+        sepY[n] = e->Pos.y;
+        sepRadius[n] = e->Radius;
+        n += size_t{!e->Dead} & size_t{!(e->SpawnLeft > 0)} & size_t{e->Kind != EnemyKind::BlackHole};
     }
-    const size_t n = sepX.size();
     separator.Separate(sepX.data(), sepY.data(), sepRadius.data(), n);
     for (size_t i = 0; i < n; ++i) sepEnemies[i]->Pos = {sepX[i], sepY[i]};
 }

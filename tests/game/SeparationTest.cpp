@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -25,16 +26,17 @@ struct Crowd {
 
 constexpr float Radii[] = {0.5f, 0.6f, 0.7f, 0.85f, 1.05f, 1.15f, 1.2f, 1.25f};
 
-// `n` discs of mixed radii: `piled` of them in a square pile of half-side `pile`, the rest over
-// an arena-sized area; every 17th exactly on top of the one before.
-Crowd MakeCrowd(uint32_t seed, size_t n, size_t piled, float pile) {
+// `n` discs of mixed radii: `piled` of them in a square pile of half-side `pile` (the first
+// listed, or the last), the rest over an arena-sized area; every 17th exactly on top of the one
+// before.
+Crowd MakeCrowd(uint32_t seed, size_t n, size_t piled, float pile, bool pileLast = false) {
     Core::Rng rng(seed);
     Crowd c;
     for (size_t i = 0; i < n; ++i) {
         const float pr = Radii[rng.Range(0, 7)];
         if (i % 17 == 16) {
             c.Add(c.x.back(), c.y.back(), pr);
-        } else if (i < piled) {
+        } else if (pileLast ? i >= n - piled : i < piled) {
             c.Add(rng.Range(-pile, pile) + 10.0f, rng.Range(-pile, pile) - 5.0f, pr);
         } else {
             c.Add(rng.Range(-45.0f, 45.0f), rng.Range(-34.0f, 34.0f), pr);
@@ -85,23 +87,25 @@ TEST(Separation, CellsGiveExactlyWhatEveryPairGives) {
         size_t n, piled;
         float pile;
         size_t couples;
+        bool pileLast;
         Route route;     // of the last pass
         bool reanchored; // whether some disc moved far from its cell in some pass
     };
     const Case cases[] = {
-        {"spread out", 1000, 0, 0, 0, Route::Cells, true},
-        {"a loose crowd", 900, 300, 12, 0, Route::Cells, true},
-        {"a tight pile", 800, 150, 6, 0, Route::Cells, true},
-        {"a few far-pushed couples", 600, 0, 0, 20, Route::Cells, true},
-        {"a pile, a count that leaves lanes over", 803, 200, 9, 0, Route::Cells, true},
-        {"an overfull pile", 800, 300, 6, 0, Route::CellsThenEveryPair, true},
-        {"many far-pushed couples", 300, 0, 0, 200, Route::CellsThenEveryPair, true},
-        {"one heap, more pairs than room", 600, 600, 1.5f, 0, Route::EveryPair, false},
-        {"too few for cells", 100, 50, 4, 0, Route::EveryPair, false},
+        {"spread out", 1000, 0, 0, 0, false, Route::Cells, true},
+        {"a loose crowd", 900, 300, 12, 0, false, Route::Cells, true},
+        {"a tight pile", 800, 150, 6, 0, false, Route::Cells, true},
+        {"a pile of the last listed", 400, 100, 2, 0, true, Route::Cells, true},
+        {"a few far-pushed couples", 600, 0, 0, 20, false, Route::Cells, true},
+        {"a pile, a count that leaves lanes over", 803, 200, 9, 0, false, Route::Cells, true},
+        {"an overfull pile", 800, 300, 6, 0, false, Route::CellsThenEveryPair, true},
+        {"many far-pushed couples", 300, 0, 0, 200, false, Route::CellsThenEveryPair, true},
+        {"one heap, more pairs than room", 600, 600, 1.5f, 0, false, Route::EveryPair, false},
+        {"too few for cells", 100, 50, 4, 0, false, Route::EveryPair, false},
     };
     for (const Case& c : cases) {
         for (uint32_t seed = 1; seed <= 3; ++seed) {
-            Crowd crowd = MakeCrowd(seed, c.n, c.piled, c.pile);
+            Crowd crowd = MakeCrowd(seed, c.n, c.piled, c.pile, c.pileLast);
             AddCouples(crowd, seed + 100, c.couples);
             bool reanchored = false;
             // Couples part in one pass; crowds are followed for a few, as frames go.
@@ -110,6 +114,35 @@ TEST(Separation, CellsGiveExactlyWhatEveryPairGives) {
             EXPECT_EQ(reanchored, c.reanchored) << c.name << ", seed " << seed;
         }
     }
+}
+
+// Little scenes over the arena: a few early-listed large discs almost on top of a later one,
+// shoving it (anchored again, more than once) towards a still later one that began out of its
+// reach. Its own row must then meet that one.
+Crowd MakeShoves(uint32_t seed) {
+    Core::Rng rng(seed);
+    struct Listed {
+        float x, y;
+        int order;
+    };
+    std::vector<Listed> discs;
+    for (int scene = 0; scene < 40; ++scene) {
+        const float sx = rng.Range(-40.0f, 40.0f), sy = rng.Range(-30.0f, 30.0f);
+        const int shovers = rng.Range(2, 6);
+        for (int k = 0; k < shovers; ++k)
+            discs.push_back({sx - rng.Range(0.0f, 0.6f), sy + rng.Range(-0.3f, 0.3f), rng.Range(0, 999)});
+        discs.push_back({sx, sy, 1000 + rng.Range(0, 999)});
+        discs.push_back({sx + rng.Range(3.9f, 5.5f), sy + rng.Range(-0.5f, 0.5f), 2000 + rng.Range(0, 999)});
+    }
+    std::stable_sort(discs.begin(), discs.end(), [](const Listed& a, const Listed& b) { return a.order < b.order; });
+    Crowd c;
+    for (const Listed& d : discs) c.Add(d.x, d.y, 1.25f);
+    return c;
+}
+
+TEST(Separation, ShovedDiscsGiveExactlyWhatEveryPairGives) {
+    // Such a shove is rare, so many scenes are tried; each is one pass.
+    for (uint32_t seed = 1; seed <= 400; ++seed) ExpectSameAsEveryPair(MakeShoves(seed), 1, "shoves");
 }
 
 TEST(Separation, OddCoordinatesGiveExactlyWhatEveryPairGives) {
