@@ -1,6 +1,7 @@
 #include "game/CellGrid.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/Lanes.h"
 
@@ -8,35 +9,63 @@ namespace Orvex::Game {
 
 using namespace Core::Lanes;
 
+namespace {
+inline I4 Splat4(int32_t v) { return I4{v, v, v, v}; }
+// std::clamp(v, lo, hi) lane by lane: lo below it, hi above it, else v itself.
+inline F4 Clamp(F4 v, F4 lo, F4 hi) { return Select(v < lo, lo, Select(hi < v, hi, v)); }
+} // namespace
+
 void CellGrid::Build(const float* px, const float* py, const float* reach, size_t n) {
-    start.assign(static_cast<size_t>(w * h) + 1, 0);
+    const size_t cells = static_cast<size_t>(w * h);
+    start.assign(cells + 1, 0);
     cellOf.resize(n);
     where.assign(n, -1);
-    size_t kept = 0;
-    for (size_t k = 0; k < n; ++k) {
-        const bool in = reach[k] >= 0 && std::isfinite(px[k]) && std::isfinite(py[k]);
-        cellOf[k] = in ? CellOf(px[k], py[k]) : -1;
-        if (in) ++start[static_cast<size_t>(cellOf[k]) + 1], ++kept;
+    int32_t* __restrict cell = cellOf.data();
+    int32_t* __restrict count = start.data();
+    // Cells four points at a time, each lane as CellOf works one out; points left out get -1.
+    const F4 lo = Splat(0.0f), xMost = Splat(static_cast<float>(w - 1)), yMost = Splat(static_cast<float>(h - 1));
+    const I4 exponent = Splat4(0x7f800000);
+    size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const F4 x4 = Load(px + k), y4 = Load(py + k);
+        const I4 in = (Load(reach + k) >= 0.0f) & (((I4)x4 & exponent) != exponent) & (((I4)y4 & exponent) != exponent);
+        const F4 cx = Clamp((x4 - ox) * inv, lo, xMost), cy = Clamp((y4 - oy) * inv, lo, yMost);
+        // Lanes left out may hold anything: they are zeroed before the conversion.
+        const I4 c = __builtin_convertvector((F4)((I4)cy & in), I4) * w + __builtin_convertvector((F4)((I4)cx & in), I4);
+        const I4 marked = (c & in) | ~in;
+        std::memcpy(cell + k, &marked, sizeof marked);
     }
-    for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+    for (; k < n; ++k) {
+        const bool in = reach[k] >= 0 && std::isfinite(px[k]) && std::isfinite(py[k]);
+        cell[k] = in ? CellOf(px[k], py[k]) : -1;
+    }
+    for (k = 0; k < n; ++k)
+        if (cell[k] >= 0) ++count[cell[k]];
+    // Each cell's end, then the points placed from the last one back, so that each cell ends
+    // up starting where its first point lies and holding its points in index order.
+    for (size_t c = 1; c < cells; ++c) count[c] += count[c - 1];
+    const size_t kept = static_cast<size_t>(count[cells - 1]);
+    count[cells] = static_cast<int32_t>(kept);
     // Past the points, lanes that reach nothing, so a sweep may read whole groups of four.
     x.resize(kept + Pad);
     y.resize(kept + Pad);
     reachSq.resize(kept + Pad);
     index.resize(kept + Pad);
-    for (size_t k = kept; k < kept + Pad; ++k) x[k] = y[k] = 0, reachSq[k] = -1.0f, index[k] = 0;
-    // start[c] runs ahead as cell c fills, ending where cell c + 1 begins; shifted back below.
-    for (size_t k = 0; k < n; ++k) {
-        if (cellOf[k] < 0) continue;
-        const size_t at = static_cast<size_t>(start[static_cast<size_t>(cellOf[k])]++);
-        x[at] = px[k];
-        y[at] = py[k];
-        reachSq[at] = reach[k];
-        index[at] = static_cast<int32_t>(k);
-        where[k] = static_cast<int32_t>(at);
+    float* __restrict sx = x.data();
+    float* __restrict sy = y.data();
+    float* __restrict sr = reachSq.data();
+    int32_t* __restrict si = index.data();
+    int32_t* __restrict back = where.data();
+    for (size_t q = kept; q < kept + Pad; ++q) sx[q] = sy[q] = 0, sr[q] = -1.0f, si[q] = 0;
+    for (size_t q = n; q-- > 0;) {
+        if (cell[q] < 0) continue;
+        const size_t at = static_cast<size_t>(--count[cell[q]]);
+        sx[at] = px[q];
+        sy[at] = py[q];
+        sr[at] = reach[q];
+        si[at] = static_cast<int32_t>(q);
+        back[q] = static_cast<int32_t>(at);
     }
-    for (size_t c = start.size() - 1; c > 0; --c) start[c] = start[c - 1];
-    start[0] = 0;
 }
 
 int CellGrid::FirstInReach(float px, float py, int none) const {

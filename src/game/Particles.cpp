@@ -39,32 +39,131 @@ void Particles::Add(Vector2 pos, Vector2 vel, Color color, float life, float wid
 }
 
 namespace {
+using U4 = uint32_t __attribute__((vector_size(16)));
+
 // Sparks a burst draws for at a time; the draws stay on the stack.
 constexpr int BurstChunk = 64;
 
 // Value() of four raw draws, as Rng makes it.
-inline F4 Values(const uint32_t* raw) {
-    using U4 = uint32_t __attribute__((vector_size(16)));
-    U4 u;
-    std::memcpy(&u, raw, sizeof u);
-    return __builtin_convertvector((I4)(u >> 8), F4) * 5.9604645e-8f;
+inline F4 Values(U4 u) { return __builtin_convertvector((I4)(u >> 8), F4) * 5.9604645e-8f; }
+
+// The generator's steps, as Rng takes them.
+constexpr uint32_t Steps(uint32_t x, int steps) {
+    for (int i = 0; i < steps; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+    }
+    return x;
+}
+inline U4 Step(U4 x) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+// The generator's state N steps on, without taking them one after another: a step is linear
+// in the state's bits, so N of them are the xor of what they make of each byte alone.
+template <int N>
+struct Leap {
+    uint32_t Of[4][256] = {};
+    constexpr Leap() {
+        for (int k = 0; k < 4; ++k)
+            for (uint32_t v = 0; v < 256; ++v) Of[k][v] = Steps(v << (8 * k), N);
+    }
+    uint32_t operator()(uint32_t x) const {
+        return Of[0][x & 255] ^ Of[1][x >> 8 & 255] ^ Of[2][x >> 16 & 255] ^ Of[3][x >> 24];
+    }
+};
+
+// From where spark k's draws start to where spark k + 4's do, for sparks of `Draws` draws each.
+template <int Draws>
+constexpr Leap<4 * Draws> PastFour;
+
+// What a burst makes of its draws, four sparks at a time, each lane doing a lone spark's operations.
+struct SparkMaker {
+    Vector2 pos;
+    Color a, d;
+    bool twoColours, big;
+    float lo, mix, extra, speed, life, width;
+
+    /// Sparks from four sets of draws into the slots `slot[0 .. lanes-1]` (-1: nowhere).
+    void Four(Particles::P* items, U4 u1, U4 u2, U4 u3, U4 turn, U4 t, U4 w, const int* slot, int lanes) const {
+        const F4 s = (lo + mix * Values(u1) * Values(u2) + extra * Values(u3)) * speed;
+        const Core::SineCosine4 sc = Core::SinCos4(Values(turn) * 3.1415927f * 2.0f);
+        const F4 lives = (0.6f + 0.5f * Values(w)) * life;
+        F4 motion[4], colour[4], rest[4];
+        Core::Lanes::Transpose(Splat(pos.x), Splat(pos.y), sc.Cos * s, sc.Sin * s, motion);
+        if (twoColours) {
+            const F4 k = Values(t);
+            Core::Lanes::Transpose(a.r + d.r * k, a.g + d.g * k, a.b + d.b * k, a.a + d.a * k, colour);
+        } else {
+            for (F4& c : colour) c = F4{a.r, a.g, a.b, a.a};
+        }
+        Core::Lanes::Transpose(lives, lives, Splat(width), Splat(0.96f), rest);
+        for (int l = 0; l < lanes; ++l) {
+            if (slot[l] < 0) continue;
+            Particles::P& p = items[slot[l]];
+            Store(&p.pos.x, motion[l]);
+            Store(&p.color.r, colour[l]);
+            Store(&p.life, rest[l]);
+            p.big = big;
+        }
+    }
+};
+
+// `n` sparks of a burst into a full pool, each drawing speed (three), heading, colour (with two
+// colours: Draws is 7, else 6), life and slot. Lane l steps through spark l's draws, the lanes
+// starting Draws steps apart; each then leaps to where the spark four places later starts, so
+// no group waits for the one before. Gives the generator's state after the last draw.
+template <int Draws>
+uint32_t BurstIntoFull(const SparkMaker& make, Particles::P* items, const Core::Modulus& slots, uint32_t state,
+                       int n) {
+    uint32_t start[4];
+    start[0] = state;
+    for (int l = 1; l < 4; ++l) start[l] = Steps(start[l - 1], Draws);
+    uint32_t last = state;
+    for (int j = 0; j < n; j += 4) {
+        U4 x;
+        std::memcpy(&x, start, sizeof x);
+        for (uint32_t& s : start) s = PastFour<Draws>(s);
+        U4 draw[Draws];
+        for (U4& v : draw) v = x = Step(x);
+        const int m = std::min(4, n - j);
+        last = x[m - 1];
+        int slot[4];
+        for (int l = 0; l < 4; ++l) slot[l] = static_cast<int>(slots.Of(draw[Draws - 1][l]));
+        if constexpr (Draws == 7) make.Four(items, draw[0], draw[1], draw[2], draw[3], draw[4], draw[5], slot, m);
+        else make.Four(items, draw[0], draw[1], draw[2], draw[3], U4{}, draw[4], slot, m);
+    }
+    return last;
 }
 } // namespace
 
 void Particles::BurstOf(Vector2 pos, const Color& a, const Color* b, int n, float speed, float life, float width,
                         bool big) {
-    // The generator runs alone first, drawing in the order one spark after another would (its
-    // values, then its slot once the pool is full); the sparks are then made four at a time, each
-    // lane doing a lone spark's operations.
     static_assert(offsetof(P, pos) == 0 && offsetof(P, vel) == 8 && offsetof(P, color) == 16 &&
                   offsetof(P, life) == 32 && offsetof(P, maxLife) == 36 && offsetof(P, width) == 40 &&
                   offsetof(P, drag) == 44);
     const int capacity = Capacity();
-    const float lo = b ? 0.2f : 0.25f, mix = b ? 0.8f : 0.75f, extra = b ? 0.2f : 0.25f;
-    const Color d = b ? *b - a : Color{};
+    const SparkMaker make{.pos = pos,
+                          .a = a,
+                          .d = b ? *b - a : Color{},
+                          .twoColours = b != nullptr,
+                          .big = big,
+                          .lo = b ? 0.2f : 0.25f,
+                          .mix = b ? 0.8f : 0.75f,
+                          .extra = b ? 0.2f : 0.25f,
+                          .speed = speed,
+                          .life = life,
+                          .width = width};
     Core::Rng r = rng;
-    for (int from = 0; from < n; from += BurstChunk) {
-        const int m = std::min(BurstChunk, n - from);
+    // Sparks that still find free slots draw in turn here, in the order one spark after another
+    // would; once the pool is full (each spark then also draws its slot), four at once, below.
+    const int inTurn = capacity > 0 ? std::min(n, capacity - count) : n;
+    for (int from = 0; from < inTurn; from += BurstChunk) {
+        const int m = std::min(BurstChunk, inTurn - from);
         // Padded to whole groups of four.
         uint32_t u1[BurstChunk], u2[BurstChunk], u3[BurstChunk], turn[BurstChunk], t[BurstChunk], w[BurstChunk];
         int slot[BurstChunk];
@@ -75,32 +174,23 @@ void Particles::BurstOf(Vector2 pos, const Color& a, const Color* b, int n, floa
             turn[j] = r.NextUInt();
             t[j] = b ? r.NextUInt() : 0;
             w[j] = r.NextUInt();
-            if (capacity == 0) slot[j] = -1;
-            else slot[j] = count < capacity ? count++ : static_cast<int>(slots.Of(r.NextUInt()));
+            slot[j] = capacity == 0 ? -1 : count++;
         }
         for (int j = m; j % 4 != 0; ++j) u1[j] = u2[j] = u3[j] = turn[j] = t[j] = w[j] = 0;
         for (int j = 0; j < m; j += 4) {
-            const F4 s = (lo + mix * Values(u1 + j) * Values(u2 + j) + extra * Values(u3 + j)) * speed;
-            const Core::SineCosine4 sc = Core::SinCos4(Values(turn + j) * 3.1415927f * 2.0f);
-            const F4 lives = (0.6f + 0.5f * Values(w + j)) * life;
-            F4 motion[4], colour[4], rest[4];
-            Core::Lanes::Transpose(Splat(pos.x), Splat(pos.y), sc.Cos * s, sc.Sin * s, motion);
-            if (b) {
-                const F4 k = Values(t + j);
-                Core::Lanes::Transpose(a.r + d.r * k, a.g + d.g * k, a.b + d.b * k, a.a + d.a * k, colour);
-            } else {
-                for (F4& c : colour) c = F4{a.r, a.g, a.b, a.a};
-            }
-            Core::Lanes::Transpose(lives, lives, Splat(width), Splat(0.96f), rest);
-            for (int l = 0; l < std::min(4, m - j); ++l) {
-                if (slot[j + l] < 0) continue;
-                P& p = items[static_cast<size_t>(slot[j + l])];
-                Store(&p.pos.x, motion[l]);
-                Store(&p.color.r, colour[l]);
-                Store(&p.life, rest[l]);
-                p.big = big;
-            }
+            const auto four = [j](const uint32_t* v) {
+                U4 u;
+                std::memcpy(&u, v + j, sizeof u);
+                return u;
+            };
+            make.Four(items.data(), four(u1), four(u2), four(u3), four(turn), four(t), four(w), slot + j,
+                      std::min(4, m - j));
         }
+    }
+    if (inTurn < n) {
+        const uint32_t last = b ? BurstIntoFull<7>(make, items.data(), slots, r.State(), n - inTurn)
+                                : BurstIntoFull<6>(make, items.data(), slots, r.State(), n - inTurn);
+        r = Core::Rng(last);
     }
     rng = r;
 }
@@ -285,32 +375,37 @@ struct ChunkPulls {
 } // namespace
 
 void Particles::Update(float dt, Core::Rect bounds, const GravityField* gravity) {
-    // Ageing first, then moving: which sparks live and where each ends up in the pool depend on
-    // lives alone, and each spark moves on its own, so the two passes give the one pass's
-    // results while the moving pass runs free of the removals' branches.
-    int i = 0;
-    while (i < count) {
-        P& p = items[static_cast<size_t>(i)];
-        p.life -= dt;
-        if (p.life <= 0) {
-            --count;
-            p = items[static_cast<size_t>(count)];
-            continue;  // the moved-in particle is aged in this same pass
+    // Ageing, then moving, a run of sparks at a time while the run is in the cache. Which sparks
+    // live and where each ends up in the pool depend on lives alone (one out of life takes the
+    // last one's place and is aged in its turn), and each spark moves on its own, so this gives
+    // the one pass's results while the moving runs free of the removals' branches.
+    const auto age = [&](int from, int upTo) {
+        for (int i = from, end = std::min(upTo, count); i < end;) {
+            P& p = items[static_cast<size_t>(i)];
+            p.life -= dt;
+            if (p.life <= 0) {
+                --count;
+                end = std::min(upTo, count);
+                p = items[static_cast<size_t>(count)];
+                continue;
+            }
+            ++i;
         }
-        ++i;
-    }
+    };
     HoleSet holes;
     const bool pulled = gravity != nullptr;
+    Mover mover(dt, bounds);
     if (pulled && !holes.Take(*gravity)) {
         // More holes than the flat set holds: the field itself, spark by spark.
-        Mover mover(dt, bounds);
+        age(0, count);
         for (P* p = items.data(), *end = p + count; p != end; ++p)
             mover.Move(*p, p->vel + gravity->At(p->pos) * dt * 1.2f);
         return;
     }
-    Mover mover(dt, bounds);
     ChunkPulls pulls;
-    for (int from = 0; from < count; from += PullChunk) {
+    for (int from = 0;; from += PullChunk) {
+        age(from, from + PullChunk);
+        if (from >= count) break;
         P* p = items.data() + from;
         const int n = std::min(PullChunk, count - from);
         if (pulled) pulls.Weigh(p, n, holes);

@@ -1,6 +1,7 @@
 // Hits, kills, score and bombs.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/MathX.h"
 #include "core/Lanes.h"
@@ -42,7 +43,13 @@ void World::Collide() {
     hitReachSq.resize(count);
     shipReachSq.resize(count);
     snakeBoxes.clear();
-    float reach = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    float* __restrict xs = hitX.data();
+    float* __restrict ys = hitY.data();
+    float* __restrict hitReach = hitReachSq.data();
+    float* __restrict shipReach = shipReachSq.data();
+    // The box starts empty, so the first enemy in it sets every edge.
+    constexpr float Far = std::numeric_limits<float>::infinity();
+    float reach = 0, x0 = Far, y0 = Far, x1 = -Far, y1 = -Far;
     int live = 0;
     for (size_t k = 0; k < count; ++k) {
         FetchAhead(Enemies, k);
@@ -52,28 +59,32 @@ void World::Collide() {
         const float r = e.Radius + BulletReach;
         const float s = e.Radius * 0.8f + ShipReach;
         const float reachSq = hittable ? r * r : -1.0f;
-        hitX[k] = e.Pos.x;
-        hitY[k] = e.Pos.y;
-        hitReachSq[k] = reachSq;
-        shipReachSq[k] = touches ? s * s : -1.0f;
-        if (reachSq >= 0 && std::isfinite(e.Pos.x) && std::isfinite(e.Pos.y)) {
+        const Vector2 at = e.Pos;
+        xs[k] = at.x;
+        ys[k] = at.y;
+        hitReach[k] = reachSq;
+        shipReach[k] = touches ? s * s : -1.0f;
+        if (reachSq >= 0 && std::isfinite(at.x) && std::isfinite(at.y)) {
             reach = std::max(reach, reachSq);
-            x0 = live ? std::min(x0, e.Pos.x) : e.Pos.x;
-            x1 = live ? std::max(x1, e.Pos.x) : e.Pos.x;
-            y0 = live ? std::min(y0, e.Pos.y) : e.Pos.y;
-            y1 = live ? std::max(y1, e.Pos.y) : e.Pos.y;
+            x0 = std::min(x0, at.x);
+            x1 = std::max(x1, at.x);
+            y0 = std::min(y0, at.y);
+            y1 = std::max(y1, at.y);
             ++live;
         }
-        // Snakes that can touch the ship have a box too; only the hittable ones stop bullets.
-        if (!touches || e.Kind != EnemyKind::Snake || !e.Tail) continue;
-        SnakeBox box{k, e.Tail->front().x, e.Tail->front().x, e.Tail->front().y, e.Tail->front().y};
-        for (Vector2 p : *e.Tail) {
+        // Snakes that can touch the ship have a box too (below); only the hittable ones stop bullets.
+        if (touches && e.Kind == EnemyKind::Snake && e.Tail) snakeBoxes.push_back({k, 0, 0, 0, 0});
+    }
+    for (SnakeBox& box : snakeBoxes) {
+        const auto& tail = *Enemies[box.index]->Tail;
+        box.xMin = box.xMax = tail.front().x;
+        box.yMin = box.yMax = tail.front().y;
+        for (Vector2 p : tail) {
             box.xMin = std::min(box.xMin, p.x);
             box.xMax = std::max(box.xMax, p.x);
             box.yMin = std::min(box.yMin, p.y);
             box.yMax = std::max(box.yMax, p.y);
         }
-        snakeBoxes.push_back(box);
     }
 
     // With many enemies spread out, each bullet looks only in the cells around it: cells wider

@@ -292,7 +292,8 @@ namespace {
 
 // Sparks that try the fast paths' corners: on a hole, exactly at its reach, NaN and infinite
 // positions, at rest, beyond the walls, big and not, and many of them in no order.
-void FillAwkwardSparks(Particles& pool, Rng& draw, int n, Vector2 hole) {
+// `dying` of them (a share) have less than a step to live.
+void FillAwkwardSparks(Particles& pool, Rng& draw, int n, Vector2 hole, float dying = 0) {
     const float nan = std::nanf(""), inf = INFINITY;
     const Vector2 odd[] = {hole, hole + Vector2{Orvex::Game::GravityField::Reach, 0}, {nan, 0}, {0, inf},
                            {-inf, nan}, {60, -40}, hole + Vector2{0.005f, 0}, {0, 0}};
@@ -300,8 +301,8 @@ void FillAwkwardSparks(Particles& pool, Rng& draw, int n, Vector2 hole) {
         const Vector2 pos = i < 8 ? odd[i] : Vector2{draw.Range(-50.0f, 50.0f), draw.Range(-38.0f, 38.0f)};
         const Vector2 vel = i % 5 == 0 ? Vector2{} : Vector2{draw.Range(-90.0f, 90.0f), draw.Range(-90.0f, 90.0f)};
         const float drag = i % 3 == 0 ? 0.96f : (i % 3 == 1 ? 0.985f : 1.0f);
-        pool.Add(pos, vel, {draw.Value(), draw.Value(), draw.Value(), draw.Value()}, draw.Range(0.01f, 2.0f), 0.12f,
-                 drag, i % 4 == 1);
+        const float life = dying > 0 && draw.Value() < dying ? 0.01f : draw.Range(0.01f, 2.0f);
+        pool.Add(pos, vel, {draw.Value(), draw.Value(), draw.Value(), draw.Value()}, life, 0.12f, drag, i % 4 == 1);
     }
 }
 
@@ -311,9 +312,11 @@ bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The four-at-a-time step against the field's own spark-by-spark arithmetic, bit for bit.
 TEST(Particles, UpdateMovesEachSparkExactlyAsTheFieldSaysSparkBySpark) {
-    struct Case { int sparks, holes; bool field; };
-    const Case cases[] = {{0, 1, true}, {1, 0, true}, {3, 1, true}, {9, 4, true}, {300, 4, true}, {700, 3, true},
-                          {257, 16, true}, {40, 17, true}, {130, 2, false}};
+    // Runs of many deaths, where the last sparks keep moving into the places of the dead.
+    struct Case { int sparks, holes; bool field; float dying = 0; };
+    const Case cases[] = {{0, 1, true},    {1, 0, true},     {3, 1, true},           {9, 4, true},
+                          {300, 4, true},  {700, 3, true},   {257, 16, true},        {40, 17, true},
+                          {130, 2, false}, {900, 4, true, 0.5f}, {600, 0, false, 0.9f}, {300, 17, true, 0.3f}};
     for (const Case& c : cases) {
         Rng draw(77);
         std::vector<Orvex::Game::Enemy> holes(static_cast<size_t>(c.holes));
@@ -328,7 +331,7 @@ TEST(Particles, UpdateMovesEachSparkExactlyAsTheFieldSaysSparkBySpark) {
         const Orvex::Game::GravityField field{list};
         Rng rng(5);
         Particles pool(1000, rng);
-        FillAwkwardSparks(pool, draw, c.sparks, c.holes > 0 ? holes[0].Pos : Vector2{});
+        FillAwkwardSparks(pool, draw, c.sparks, c.holes > 0 ? holes[0].Pos : Vector2{}, c.dying);
         const float dt = 1.0f / 60.0f;
         Particles before = pool;
         pool.Update(dt, Arena, c.field ? &field : nullptr);

@@ -34,12 +34,14 @@ TEST(CellGrid, FindsTheLowestPointInReachAsASweepDoes) {
         float beyond; // queries this far outside it
         float pile;   // share of points heaped on one spot
         bool flat;    // all on one line: a single row of cells
+        float tall = 1; // the box's height over its width
     };
     const Case cases[] = {
         {"a loose crowd", 600, 80, 4, 0, false},
         {"a dense crowd with a heap", 900, 20, 2, 0.3f, false},
         {"a box wider than the most cells", 300, 600, 10, 0.1f, false},
         {"one row of cells", 200, 30, 1, 0, true},
+        {"a narrow box taller than the most cells", 503, 12, 3, 0, false, 40},
     };
     // The widest reach is 1 (point 0, at the box's corner), so the cells start at 0 with this side.
     const float cell = 1.01f + 0.001f;
@@ -50,7 +52,7 @@ TEST(CellGrid, FindsTheLowestPointInReachAsASweepDoes) {
         Crowd crowd;
         for (int k = 0; k < c.n; ++k) {
             const bool piled = rng.Value() < c.pile;
-            float px = piled ? 1.5f : rng.Range(0.0f, c.side), py = piled ? 2.0f : rng.Range(0.0f, c.side);
+            float px = piled ? 1.5f : rng.Range(0.0f, c.side), py = piled ? 2.0f : rng.Range(0.0f, c.side * c.tall);
             if (k % 7 == 0) px = std::floor(px / cell) * cell; // on a cell edge, give or take the rounding
             if (c.flat) py = 0.5f;
             const float r = k == 0 ? 1.0f : rng.Range(0.2f, 1.0f);
