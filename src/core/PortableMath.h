@@ -93,26 +93,34 @@ inline T CosKernel(T r) {
     return 1.0 + z * p;
 }
 
+/// atan of the eighths 0, 1/8, ..., 1: Atan01's table.
+inline constexpr double AtanEighths[9] = {
+    0.0,
+    0x1.fd5ba9aac2f6ep-4,
+    0x1.f5b75f92c80ddp-3,
+    0x1.6f61941e4def1p-2,
+    0x1.dac670561bb4fp-2,
+    0x1.1e00babdefeb4p-1,
+    0x1.4978fa3269ee1p-1,
+    0x1.700a7c5784634p-1,
+    0x1.921fb54442d18p-1,
+};
+
+/// atan u for |u| <= 1/16: Atan01's kernel.
+template <class T>
+inline T AtanKernel(T u) {
+    const T w = u * u;
+    const T p = (-0x1.233d17193e98ap-3 * w + 0x1.9999195f8d1bdp-3) * w - 0x1.55555551c2bdcp-2;
+    return u + u * w * p;
+}
+
 /// atan t for 0 <= t <= 1 (and a little beyond), relative error below 2^-40.
 inline double Atan01(double t) {
     // atan t = atan c + atan u with c the nearest eighth and u = (t - c) / (1 + t c), |u| <= 1/16.
-    static constexpr double AtanEighths[9] = {
-        0.0,
-        0x1.fd5ba9aac2f6ep-4,
-        0x1.f5b75f92c80ddp-3,
-        0x1.6f61941e4def1p-2,
-        0x1.dac670561bb4fp-2,
-        0x1.1e00babdefeb4p-1,
-        0x1.4978fa3269ee1p-1,
-        0x1.700a7c5784634p-1,
-        0x1.921fb54442d18p-1,
-    };
     const int k = static_cast<int>(t * 8.0 + 0.5);
     const double c = k * 0.125;
     const double u = (t - c) / (1.0 + t * c);
-    const double w = u * u;
-    const double p = (-0x1.233d17193e98ap-3 * w + 0x1.9999195f8d1bdp-3) * w - 0x1.55555551c2bdcp-2;
-    return AtanEighths[k] + (u + u * w * p);
+    return AtanEighths[k] + AtanKernel(u);
 }
 
 /// e^z for -110 <= z <= 89 (any float result's range), relative error below 2^-41.

@@ -65,4 +65,42 @@ inline SineCosine4 SinCos4(Lanes::F4 x) {
     return {(F4)((I4)Lanes::Select(swap, c, s) ^ sinSign), (F4)((I4)Lanes::Select(swap, s, c) ^ cosSign)};
 }
 
+/// Atan2(y[k], x[k]) in lane k, bit for bit: the same double operations, two lanes at a time.
+inline Lanes::F4 Atan2x4(Lanes::F4 y, Lanes::F4 x) {
+    using namespace PortableMathDetail;
+    using Lanes::F4;
+    using Lanes::I4;
+    // Zeros, infinities and NaN take the scalar path's rules.
+    const I4 ax = (I4)x & 0x7fffffff, ay = (I4)y & 0x7fffffff;
+    if (Lanes::Any((ax == 0) | (ay == 0) | (ax >= 0x7f800000) | (ay >= 0x7f800000))) {
+        F4 r;
+        for (int l = 0; l < 4; ++l) r[l] = Atan2(y[l], x[l]);
+        return r;
+    }
+    using L2 = int64_t __attribute__((vector_size(16)));
+    using F2 = float __attribute__((vector_size(8)));
+    constexpr double Pi = 0x1.921fb54442d18p+1;
+    constexpr double HalfPi = 0x1.921fb54442d18p+0;
+    // Two lanes: |x|, |y| and x in double.
+    auto two = [](D2 dx, D2 dy, D2 x2) {
+        const L2 steep = dy > dx;
+        const D2 t = (D2)((steep & (L2)dx) | (~steep & (L2)dy)) / (D2)((steep & (L2)dy) | (~steep & (L2)dx));
+        const L2 k = __builtin_convertvector(t * 8.0 + 0.5, L2);
+        const D2 c = __builtin_convertvector(k, D2) * 0.125;
+        const D2 near = D2{AtanEighths[k[0]], AtanEighths[k[1]]} + AtanKernel((t - c) / (1.0 + t * c));
+        const D2 a = (D2)((steep & (L2)(HalfPi - near)) | (~steep & (L2)near));
+        const L2 left = x2 < 0.0;
+        return __builtin_convertvector((D2)((left & (L2)(Pi - a)) | (~left & (L2)a)), F2);
+    };
+    const F4 absX = (F4)ax, absY = (F4)ay;
+    const F2 lo = two(__builtin_convertvector(__builtin_shufflevector(absX, absX, 0, 1), D2),
+                      __builtin_convertvector(__builtin_shufflevector(absY, absY, 0, 1), D2),
+                      __builtin_convertvector(__builtin_shufflevector(x, x, 0, 1), D2));
+    const F2 hi = two(__builtin_convertvector(__builtin_shufflevector(absX, absX, 2, 3), D2),
+                      __builtin_convertvector(__builtin_shufflevector(absY, absY, 2, 3), D2),
+                      __builtin_convertvector(__builtin_shufflevector(x, x, 2, 3), D2));
+    const F4 a = __builtin_shufflevector(lo, hi, 0, 1, 2, 3);
+    return (F4)(((I4)a & 0x7fffffff) | ((I4)y & INT32_MIN));
+}
+
 } // namespace Orvex::Core

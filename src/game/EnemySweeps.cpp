@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Lanes.h"
+#include "game/World.h"
 
 namespace Orvex::Game {
 
@@ -28,6 +29,37 @@ void PullsAtFour(std::span<const GravityField::Pull> holes, const float (&x)[4],
     Lanes::Store(gx, sx);
     Lanes::Store(gy, sy);
 }
+
+template <class Bullet>
+Core::Vector2 DodgeOf(Core::Vector2 pos, std::span<const Bullet> bullets, std::span<const uint32_t> near, float reach) {
+    static_assert(offsetof(Bullet, Vel) == offsetof(Bullet, Pos) + 2 * sizeof(float));
+    using Lanes::F4, Lanes::I4, Lanes::Select;
+    // A bullet that adds nothing adds +0 instead, which leaves the sum as it is: one that starts
+    // at +0 never becomes −0.
+    const F4 zero = Lanes::Splat(0.0f);
+    Core::Vector2 dodge{0, 0};
+    for (size_t k = 0; k < near.size(); k += 4) {
+        const size_t last = near.size() - 1;
+        auto row = [&](size_t i) { return Lanes::Load(&bullets[near[std::min(k + i, last)]].Pos.x); };
+        F4 c[4];
+        Lanes::Transpose(row(0), row(1), row(2), row(3), c);
+        const F4 rx = pos.x - c[0], ry = pos.y - c[1], vx = c[2], vy = c[3];
+        const F4 sq = rx * rx + ry * ry;
+        const I4 adds = ~(sq > reach * reach) & ~(vx * rx + vy * ry <= 0.0f) &
+                        (I4{0, 1, 2, 3} < static_cast<int32_t>(near.size() - k));
+        const F4 length = Lanes::Sqrt(-vy * -vy + vx * vx);
+        const I4 long_ = length > 1e-5f;
+        const F4 sx = Select(long_, -vy / length, zero), sy = Select(long_, vx / length, zero);
+        const F4 s = Select(rx * sx + ry * sy < 0.0f, Lanes::Splat(-1.0f), Lanes::Splat(1.0f));
+        const F4 fall = 1.0f - Lanes::Sqrt(sq) / reach;
+        const F4 tx = Select(adds, sx * s * fall, zero), ty = Select(adds, sy * s * fall, zero);
+        for (int l = 0; l < 4; ++l) dodge = {dodge.x + tx[l], dodge.y + ty[l]};
+    }
+    return dodge;
+}
+
+template Core::Vector2 DodgeOf<World::Bullet>(Core::Vector2, std::span<const World::Bullet>, std::span<const uint32_t>,
+                                              float);
 
 BulletCells::BulletCells(float x0, float y0, float x1, float y1, float cell, float reach)
     : ox(x0), oy(y0), inv(1.0f / cell),

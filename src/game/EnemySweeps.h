@@ -1,7 +1,7 @@
 #pragma once
 // What the enemy step works out for many enemies at once: the bullets near a weaver, found by
-// cell instead of one by one, and the holes' pull on four enemies together. Each gives the bits
-// of the plain one-by-one code it stands for.
+// cell instead of one by one, and summed four at a time, and the holes' pull on four enemies
+// together. Each gives the bits of the plain one-by-one code it stands for.
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +19,23 @@ namespace Orvex::Game {
 /// starting from zero, of GravityField::AddPull of each hole, bit for bit.
 void PullsAtFour(std::span<const GravityField::Pull> holes, const float (&x)[4], const float (&y)[4], float (&gx)[4],
                  float (&gy)[4]);
+
+/// A bullet's part in a weaver's swerve, added to `dodge`: sideways from a bullet `b` (with Pos
+/// and Vel) closing in on `pos` within `reach`.
+template <class Bullet>
+void AddDodge(Core::Vector2 pos, const Bullet& b, float reach, Core::Vector2& dodge) {
+    const Core::Vector2 rel = pos - b.Pos;
+    if (rel.SqrMagnitude() > reach * reach) return;
+    if (Core::Vector2::Dot(b.Vel, rel) <= 0) return;
+    const Core::Vector2 side = Core::Vector2{-b.Vel.y, b.Vel.x}.Normalized();
+    const float s = Core::Vector2::Dot(rel, side) < 0 ? -1.0f : 1.0f;
+    dodge = dodge + side * s * (1.0f - rel.Magnitude() / reach);
+}
+
+/// AddDodge at `pos` of the bullets numbered `near` in `bullets`, in that order and starting from
+/// zero, bit for bit; worked out four at a time. Given for World::Bullet (EnemySweeps.cpp).
+template <class Bullet>
+Core::Vector2 DodgeOf(Core::Vector2 pos, std::span<const Bullet> bullets, std::span<const uint32_t> near, float reach);
 
 /// Points (the bullets of a step) by square cell, for finding in list order those within a
 /// fixed reach of a point. A point off the covered rectangle counts in the nearest edge cell; one
@@ -43,8 +60,12 @@ public:
     /// every point with a coordinate that is not finite; `p` finite.
     template <class Visit>
     void ForNear(Core::Vector2 p, Visit visit) {
+        for (uint32_t i : Near(p)) visit(static_cast<size_t>(i));
+    }
+    /// The points ForNear(p, ...) visits, in the same order; valid until the next call.
+    std::span<const uint32_t> Near(Core::Vector2 p) {
         Gather(p);
-        for (uint32_t i : found) visit(static_cast<size_t>(i));
+        return found;
     }
 
 private:

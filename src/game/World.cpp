@@ -41,6 +41,8 @@ World::World(uint32_t seed, Game::SpringGrid* grid, Game::Particles* particles)
     pulls.reserve(512);
     prey.Reserve(512);
     moving.reserve(512);
+    for (std::vector<uint32_t>& group : waiting) group.reserve(512);
+    mixedHunters.reserve(512);
 }
 
 void World::StartGame(bool demo) {
@@ -152,6 +154,8 @@ Enemy* World::NewEnemy() {
         pulls.reserve(cap);
         prey.Reserve(cap);
         moving.reserve(cap);
+        for (std::vector<uint32_t>& group : waiting) group.reserve(cap);
+        mixedHunters.reserve(cap);
     }
     return owned.back().get();
 }

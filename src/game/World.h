@@ -133,21 +133,48 @@ private:
     void KillPlayer();
 
     // Enemies (WorldEnemies.cpp).
+    /// Four enemies in lanes.
+    struct FourEnemies;
     void UpdateEnemies(float dt);
     /// The enemy's own step (spawn-in, timers, steering); true when it goes on to move.
     bool Steer(Enemy& e, float dt);
+    /// Steer's start (timers): the group of `waiting` the enemy's step goes on in.
+    size_t StartStep(Enemy& e, float dt);
+    /// The step of an enemy in its spawn-in.
+    static void SpawnIn(Enemy& e, float dt);
+    /// Steer's rest for an enemy that steers: the kind's own update.
+    void SteerKind(Enemy& e, float dt);
+    /// The group of `waiting` an enemy of a kind goes on in: its spawn-in or the kind's steering.
+    static size_t GroupOf(EnemyKind k, bool spawning);
+    /// Finishes the step of every enemy in `waiting` (which it empties) and moves them; with
+    /// `track`, brings their entries of `prey` up to date.
+    void FinishRun(float dt, bool track);
+    /// The hunters' rows of `step` for a step of `dt`.
+    void TakeHunterRows(float dt);
+    /// What four hunters' steering reads of their kinds, one a lane.
+    struct HunterLanes;
+    /// SteerKind of four hunters at once (the weaver's chase only), each as the one-by-one update
+    /// would, in their lanes.
+    void SteerHuntersFour(FourEnemies& f, const HunterLanes& k, float dt);
+    /// SteerKind of four wanderers, repulsars or mayflies at once, each as the one-by-one update
+    /// would, in their lanes.
+    void SteerWanderersFour(FourEnemies& f, float dt);
+    void SteerRepulsarsFour(FourEnemies& f, float dt);
+    void SteerMayfliesFour(FourEnemies& f);
     /// Falls towards the holes (when `pulled`), moves and bounces off the walls.
     void Move(Enemy& e, float dt, bool pulled);
-    /// Move, pulled, of every enemy in `moving`, which it empties.
-    void MoveAll(float dt);
-    /// Move, pulled, of four enemies at once, each as Move would.
-    void MoveFour(Enemy* const (&e)[4], float dt);
+    /// Move, pulled, of every enemy in `moving`, which it empties; with `track`, then TrackPrey.
+    void MoveAll(float dt, bool track);
+    /// Move, pulled, of four enemies at once, each as Move would, in their lanes.
+    void MoveFour(FourEnemies& f, float dt);
     void TrackPrey(size_t i);
     void UpdateChaser(Enemy& e, float dt, float accel, float maxSpeed);
     void UpdateChaser(Enemy& e, float dt, const EnemyInfo& kind);
     void UpdateGrunt(Enemy& e, float dt);
     void UpdateWanderer(Enemy& e, float dt);
     void UpdateWeaver(Enemy& e, float dt);
+    /// The weaver's swerve from bullets, after its chase.
+    void Dodge(Enemy& e, float dt);
     void UpdateSquare(Enemy& e, float dt);
     void UpdateMini(Enemy& e, float dt);
     void UpdateSnake(Enemy& e, float dt);
@@ -196,6 +223,12 @@ private:
     struct EnemyStep {
         float ChaserDamping = 1, HoleDamping = 1, RepulsarRate = 0, MayflyRate = 0;
         Core::Vector2 Target; ///< what the hunters steer for
+        /// What a hunter's steering reads of its kind: -1 for true in the masks.
+        struct HunterRow {
+            float Accel = 0, TopSpeed = 0, TurnStep = 0; ///< TurnStep: the turn of one step
+            int32_t Waves = 0, Turns = 0;
+        };
+        std::array<HunterRow, EnemyKindCount> Hunters{}; ///< by kind; only the hunters' rows are used
     };
     struct Prey {
         std::vector<float> X, Y, Half;
@@ -205,7 +238,17 @@ private:
         void Reserve(size_t n) { X.reserve(n), Y.reserve(n), Half.reserve(n), Edible.reserve(n); }
     };
     EnemyStep step;
-    std::vector<Enemy*> moving; ///< steered since the last hole, waiting to move
+    std::vector<uint32_t> moving; ///< indices in Enemies: steered one by one since the last hole, waiting to move
+    // Indices in Enemies of the enemies started since the last hole, by what their step goes on
+    // with: steering as one of the hunters' kinds, wanderers, repulsars, mayflies or another kind;
+    // the spawn-in; nothing (dead or frozen). Then the hunters left over from fours of one kind.
+    static constexpr EnemyKind HunterKinds[] = {EnemyKind::Grunt, EnemyKind::Weaver, EnemyKind::Square,
+                                                EnemyKind::MiniSquare, EnemyKind::Proto};
+    static constexpr size_t HunterGroups = std::size(HunterKinds), WandererGroup = HunterGroups,
+                            RepulsarGroup = WandererGroup + 1, MayflyGroup = RepulsarGroup + 1,
+                            OtherGroup = MayflyGroup + 1, SpawningGroup = OtherGroup + 1, StillGroup = SpawningGroup + 1;
+    std::array<std::vector<uint32_t>, StillGroup + 1> waiting;
+    std::vector<uint32_t> mixedHunters;
     static constexpr float DodgeReach = 7; ///< bullets closing in within this make a weaver swerve
     BulletCells bulletCells{Arena.XMin(), Arena.YMin(), Arena.XMax(), Arena.YMax(), 8.0f, DodgeReach};
     bool bulletsFiled = false;

@@ -1,5 +1,6 @@
 // Enemy behaviours, separation and the black holes' gravity field.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "core/MathX.h"
 #include "core/Noise.h"
 #include "core/PortableMath.h"
+#include "core/PortableMathLanes.h"
 #include "game/EnemyKinds.h"
 #include "game/Palette.h"
 #include "game/Particles.h"
@@ -31,20 +33,13 @@ constexpr float DodgeTopSpeed = 17;   // a swerving weaver may exceed its chasin
 
 float ClampedRate(float rate, float dt) { return std::clamp(1.0f - Core::Exp(-rate * dt), 0.0f, 1.0f); }
 
-// A bullet's part in a weaver's swerve: sideways from bullets closing in within `reach`.
-void AddDodge(Vector2 pos, const World::Bullet& b, float reach, Vector2& dodge) {
-    const Vector2 rel = pos - b.Pos;
-    if (rel.SqrMagnitude() > reach * reach) return;
-    if (Vector2::Dot(b.Vel, rel) <= 0) return;
-    const Vector2 side = Vector2{-b.Vel.y, b.Vel.x}.Normalized();
-    const float s = Vector2::Dot(rel, side) < 0 ? -1.0f : 1.0f;
-    dodge = dodge + side * s * (1.0f - rel.Magnitude() / reach);
-}
 } // namespace
 
 inline void World::TrackPrey(size_t i) {
     const Enemy& e = *Enemies[i];
-    const bool edible = !e.Dead && !(e.SpawnLeft > 0) && e.Kind != EnemyKind::BlackHole;
+    // Bitwise, not short-circuit: spawning and edible enemies come mixed.
+    const int alive = !e.Dead, spawned = !(e.SpawnLeft > 0), food = e.Kind != EnemyKind::BlackHole;
+    const bool edible = (alive & spawned & food) != 0;
     prey.X[i] = e.Pos.x;
     prey.Y[i] = e.Pos.y;
     prey.Half[i] = e.Radius * 0.5f;
@@ -74,45 +69,53 @@ void World::UpdateEnemies(float dt) {
     const bool swallowing = !pulls.empty();
     if (swallowing) prey.Resize(Enemies.size());
     // Spawns during this walk are queued, so the length cannot change under it. Between two holes
-    // the enemies move independently of one another: each steers, then they all fall, move and
-    // bounce, four at a time, before the next hole (which swallows, and changes the pulls).
-    moving.clear();
-    size_t tracked = 0;
-    auto finishMoves = [&](size_t upTo) {
-        MoveAll(dt);
-        if (swallowing)
-            for (; tracked < upTo; ++tracked) TrackPrey(tracked);
-    };
+    // the enemies move independently of one another: each starts its step and waits in the group
+    // of its kind (or of the spawn-in), then the groups steer, fall, move and bounce four at a
+    // time, before the next hole (which swallows, and changes the pulls).
     const size_t n = Enemies.size();
     for (size_t i = 0; i < n; ++i) {
         FetchAhead(Enemies, i);
         Enemy& e = *Enemies[i];
         if (e.Kind != EnemyKind::BlackHole) {
-            if (Steer(e, dt)) moving.push_back(&e);
+            waiting[StartStep(e, dt)].push_back(static_cast<uint32_t>(i));
             continue;
         }
-        finishMoves(i);
+        FinishRun(dt, swallowing);
         if (Steer(e, dt)) Move(e, dt, false);
         takePulls();
         if (swallowing) TrackPrey(i);
-        tracked = i + 1;
     }
-    finishMoves(n);
+    FinishRun(dt, swallowing);
 }
 
-bool World::Steer(Enemy& e, float dt) {
-    if (e.Dead) return false;
+size_t World::StartStep(Enemy& e, float dt) {
+    if (e.Dead) return StillGroup;
     e.Age += dt;
     if (e.HitFlash > 0) e.HitFlash -= dt;
     if (Freeze) {
         e.SpawnLeft = 0;
+        return StillGroup;
+    }
+    return GroupOf(e.Kind, e.SpawnLeft > 0);
+}
+
+void World::SpawnIn(Enemy& e, float dt) {
+    e.SpawnLeft -= dt;
+    if (e.Kind == EnemyKind::Snake && e.Tail) e.Tail->fill(e.Pos);
+}
+
+bool World::Steer(Enemy& e, float dt) {
+    const size_t group = StartStep(e, dt);
+    if (group == StillGroup) return false;
+    if (group == SpawningGroup) {
+        SpawnIn(e, dt);
         return false;
     }
-    if (e.SpawnLeft > 0) {
-        e.SpawnLeft -= dt;
-        if (e.Kind == EnemyKind::Snake && e.Tail) e.Tail->fill(e.Pos);
-        return false;
-    }
+    SteerKind(e, dt);
+    return true;
+}
+
+void World::SteerKind(Enemy& e, float dt) {
     switch (e.Kind) {
         case EnemyKind::Wanderer: UpdateWanderer(e, dt); break;
         case EnemyKind::Grunt: UpdateGrunt(e, dt); break;
@@ -125,7 +128,226 @@ bool World::Steer(Enemy& e, float dt) {
         case EnemyKind::Mayfly: UpdateMayfly(e, dt); break;
         case EnemyKind::Proto: UpdateChaser(e, dt, KindInfo(EnemyKind::Proto)); break;
     }
-    return true;
+}
+
+size_t World::GroupOf(EnemyKind k, bool spawning) {
+    // Looked up rather than branched on: spawning and steering enemies come mixed.
+    static constexpr auto Groups = [] {
+        std::array<std::array<uint8_t, EnemyKindCount>, 2> g{};
+        g[0].fill(OtherGroup);
+        for (size_t h = 0; h < HunterGroups; ++h) g[0][static_cast<size_t>(HunterKinds[h])] = static_cast<uint8_t>(h);
+        g[0][static_cast<size_t>(EnemyKind::Wanderer)] = WandererGroup;
+        g[0][static_cast<size_t>(EnemyKind::Repulsar)] = RepulsarGroup;
+        g[0][static_cast<size_t>(EnemyKind::Mayfly)] = MayflyGroup;
+        g[1].fill(SpawningGroup);
+        return g;
+    }();
+    const auto i = static_cast<size_t>(k);
+    if (i >= static_cast<size_t>(EnemyKindCount)) return spawning ? SpawningGroup : OtherGroup;
+    return Groups[static_cast<size_t>(spawning)][i];
+}
+
+// Four enemies, one a lane: what the four-at-a-time steps read and write.
+struct World::FourEnemies {
+    Enemy* const (&E)[4];
+    Lanes::F4 Px, Py, Vx, Vy, Angle;
+    explicit FourEnemies(Enemy* const (&e)[4]) : E(e) {
+        // Position and velocity lie side by side: one load of each enemy's four, then rows into columns.
+        static_assert(offsetof(Enemy, Vel) == offsetof(Enemy, Pos) + 2 * sizeof(float));
+        Lanes::F4 c[4];
+        Lanes::Transpose(Lanes::Load(&e[0]->Pos.x), Lanes::Load(&e[1]->Pos.x), Lanes::Load(&e[2]->Pos.x),
+                         Lanes::Load(&e[3]->Pos.x), c);
+        Px = c[0], Py = c[1], Vx = c[2], Vy = c[3];
+        TakeAngles();
+    }
+    void TakeAngles() { Angle = Lanes::F4{E[0]->Angle, E[1]->Angle, E[2]->Angle, E[3]->Angle}; }
+    /// Velocity and heading written back, for a step that goes on one by one.
+    void StoreSteering() const {
+        for (int l = 0; l < 4; ++l) {
+            E[l]->Vel = {Vx[l], Vy[l]};
+            E[l]->Angle = Angle[l];
+        }
+    }
+    /// Velocity and heading taken again after that.
+    void TakeSteering() {
+        Vx = Lanes::F4{E[0]->Vel.x, E[1]->Vel.x, E[2]->Vel.x, E[3]->Vel.x};
+        Vy = Lanes::F4{E[0]->Vel.y, E[1]->Vel.y, E[2]->Vel.y, E[3]->Vel.y};
+        TakeAngles();
+    }
+    /// Everything written back.
+    void Store() const {
+        Lanes::F4 c[4];
+        Lanes::Transpose(Px, Py, Vx, Vy, c);
+        for (int l = 0; l < 4; ++l) {
+            Lanes::Store(&E[l]->Pos.x, c[l]);
+            E[l]->Angle = Angle[l];
+        }
+    }
+    /// Core::Noise(Phase, Age * ageScale) of each.
+    Lanes::F4 Noise(float ageScale) const {
+        Lanes::F4 n;
+        for (int l = 0; l < 4; ++l) n[l] = Core::Noise(E[l]->Phase, E[l]->Age * ageScale);
+        return n;
+    }
+};
+
+// What four hunters' steering reads of their kinds' rows, one a lane: -1 for true in the masks.
+struct World::HunterLanes {
+    Lanes::F4 Accel, TopSpeed, TurnStep;
+    Lanes::I4 Waves, Turns;
+    bool AnyWaves, AnyWeaver;
+    /// Four of one kind.
+    HunterLanes(const EnemyStep::HunterRow& r, EnemyKind k)
+        : Accel(Lanes::Splat(r.Accel)), TopSpeed(Lanes::Splat(r.TopSpeed)), TurnStep(Lanes::Splat(r.TurnStep)),
+          Waves(Lanes::I4{} + r.Waves), Turns(Lanes::I4{} + r.Turns), AnyWaves(r.Waves != 0),
+          AnyWeaver(k == EnemyKind::Weaver) {}
+    /// Four of any kinds.
+    HunterLanes(const EnemyStep& step, Enemy* const (&e)[4]) {
+        const EnemyStep::HunterRow* r[4];
+        for (int l = 0; l < 4; ++l) r[l] = &step.Hunters[static_cast<size_t>(e[l]->Kind)];
+        Accel = Lanes::F4{r[0]->Accel, r[1]->Accel, r[2]->Accel, r[3]->Accel};
+        TopSpeed = Lanes::F4{r[0]->TopSpeed, r[1]->TopSpeed, r[2]->TopSpeed, r[3]->TopSpeed};
+        TurnStep = Lanes::F4{r[0]->TurnStep, r[1]->TurnStep, r[2]->TurnStep, r[3]->TurnStep};
+        Waves = Lanes::I4{r[0]->Waves, r[1]->Waves, r[2]->Waves, r[3]->Waves};
+        Turns = Lanes::I4{r[0]->Turns, r[1]->Turns, r[2]->Turns, r[3]->Turns};
+        AnyWaves = Lanes::Any(Waves);
+        AnyWeaver = false;
+        for (const Enemy* h : e) AnyWeaver = AnyWeaver || h->Kind == EnemyKind::Weaver;
+    }
+};
+
+void World::FinishRun(float dt, bool track) {
+    // Four at a time, group by group, so that each loop runs one kind's code, and each four moves
+    // at once. The hunters left over from fours of one kind go on in fours of mixed kinds; the few
+    // left over then steer one by one and move later.
+    auto at = [this](uint32_t i) -> Enemy& { return *Enemies[i]; };
+    auto inFours = [&](const std::vector<uint32_t>& g, auto steer, auto leftOver) {
+        const size_t n = g.size();
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            Enemy* const e[4] = {&at(g[i]), &at(g[i + 1]), &at(g[i + 2]), &at(g[i + 3])};
+            FourEnemies f(e);
+            steer(f);
+            MoveFour(f, dt);
+            f.Store();
+            if (track)
+                for (size_t k = i; k < i + 4; ++k) TrackPrey(g[k]);
+        }
+        for (; i < n; ++i) leftOver(g[i]);
+    };
+    auto oneByOne = [&](uint32_t i) {
+        SteerKind(at(i), dt);
+        moving.push_back(i);
+    };
+    auto hunters = [&](FourEnemies& f, const HunterLanes& k) {
+        SteerHuntersFour(f, k, dt);
+        if (!k.AnyWeaver) return;
+        f.StoreSteering();
+        for (Enemy* h : f.E)
+            if (h->Kind == EnemyKind::Weaver) Dodge(*h, dt);
+        f.TakeSteering();
+    };
+    TakeHunterRows(dt);
+    for (size_t g = 0; g < HunterGroups; ++g) {
+        const EnemyKind kind = HunterKinds[g];
+        const HunterLanes k(step.Hunters[static_cast<size_t>(kind)], kind);
+        inFours(waiting[g], [&](FourEnemies& f) { hunters(f, k); }, [&](uint32_t i) { mixedHunters.push_back(i); });
+    }
+    inFours(mixedHunters, [&](FourEnemies& f) { hunters(f, HunterLanes(step, f.E)); }, oneByOne);
+    mixedHunters.clear();
+    inFours(waiting[WandererGroup], [&](FourEnemies& f) { SteerWanderersFour(f, dt); }, oneByOne);
+    inFours(waiting[RepulsarGroup], [&](FourEnemies& f) { SteerRepulsarsFour(f, dt); }, oneByOne);
+    inFours(waiting[MayflyGroup], [&](FourEnemies& f) { SteerMayfliesFour(f); }, oneByOne);
+    for (uint32_t i : waiting[OtherGroup]) oneByOne(i);
+    for (uint32_t i : waiting[SpawningGroup]) SpawnIn(at(i), dt);
+    // Those that do not move are where the holes will find them.
+    if (track)
+        for (size_t g : {SpawningGroup, StillGroup})
+            for (uint32_t i : waiting[g]) TrackPrey(i);
+    for (std::vector<uint32_t>& group : waiting) group.clear();
+    MoveAll(dt, track);
+}
+
+void World::SteerWanderersFour(FourEnemies& f, float dt) {
+    const EnemyInfo& k = KindInfo(EnemyKind::Wanderer);
+    const Lanes::F4 h = Core::Atan2x4(f.Vy, f.Vx) + (f.Noise(0.6f) - 0.5f) * dt * 9.0f;
+    const Core::SineCosine4 sc = Core::SinCos4(h);
+    f.Vx = sc.Cos * k.TopSpeed;
+    f.Vy = sc.Sin * k.TopSpeed;
+    f.Angle = f.Angle + k.Turn * dt;
+}
+
+void World::SteerRepulsarsFour(FourEnemies& f, float dt) {
+    const EnemyInfo& k = KindInfo(EnemyKind::Repulsar);
+    const Lanes::F4 a = Core::Atan2x4(step.Target.y - f.Py, step.Target.x - f.Px);
+    const float turn = k.Turn * dt;
+    for (int l = 0; l < 4; ++l) f.Angle[l] = MathX::TurnToward(f.Angle[l], a[l], turn);
+    const Core::SineCosine4 sc = Core::SinCos4(f.Angle);
+    f.Vx = f.Vx + (sc.Cos * k.TopSpeed - f.Vx) * step.RepulsarRate;
+    f.Vy = f.Vy + (sc.Sin * k.TopSpeed - f.Vy) * step.RepulsarRate;
+}
+
+void World::SteerMayfliesFour(FourEnemies& f) {
+    using Lanes::Select;
+    const float top = KindInfo(EnemyKind::Mayfly).TopSpeed;
+    const Lanes::F4 dx = step.Target.x - f.Px, dy = step.Target.y - f.Py;
+    const Lanes::F4 m = Lanes::Sqrt(dx * dx + dy * dy);
+    const Lanes::I4 long_ = m > 1e-5f;
+    const Lanes::F4 nx = Select(long_, dx / m, Lanes::Splat(0.0f)), ny = Select(long_, dy / m, Lanes::Splat(0.0f));
+    const Core::SineCosine4 sc = Core::SinCos4((f.Noise(2.5f) - 0.5f) * 2.0f * 2.2f);
+    const Lanes::F4 rx = nx * sc.Cos - ny * sc.Sin, ry = nx * sc.Sin + ny * sc.Cos;
+    f.Vx = f.Vx + (rx * top - f.Vx) * step.MayflyRate;
+    f.Vy = f.Vy + (ry * top - f.Vy) * step.MayflyRate;
+    f.Angle = Core::Atan2x4(f.Vy, f.Vx);
+}
+
+void World::TakeHunterRows(float dt) {
+    auto row = [&](EnemyKind k, float top, bool waves, bool turns) {
+        const EnemyInfo& info = KindInfo(k);
+        step.Hunters[static_cast<size_t>(k)] = {info.Accel, top, info.Turn * dt, waves ? -1 : 0, turns ? -1 : 0};
+    };
+    const EnemyInfo& grunt = KindInfo(EnemyKind::Grunt);
+    row(EnemyKind::Grunt, grunt.TopSpeed + std::min(PlayTime / 60.0f, GruntSpeedUp), false, false);
+    row(EnemyKind::Weaver, KindInfo(EnemyKind::Weaver).TopSpeed, false, false); // turns as it dodges
+    row(EnemyKind::Square, KindInfo(EnemyKind::Square).TopSpeed, false, true);
+    row(EnemyKind::MiniSquare, KindInfo(EnemyKind::MiniSquare).TopSpeed, true, true);
+    row(EnemyKind::Proto, KindInfo(EnemyKind::Proto).TopSpeed, false, false);
+}
+
+void World::SteerHuntersFour(FourEnemies& f, const HunterLanes& k, float dt) {
+    // UpdateChaser, or UpdateMini's weave, one hunter a lane with its kind's row.
+    using Lanes::F4, Lanes::I4, Lanes::Select;
+    Enemy* const (&e)[4] = f.E;
+    const F4 zero = Lanes::Splat(0.0f);
+    // Normalized, as Vector2 has it: zero at a length of 0.00001 or less.
+    auto normalized = [&](F4 x, F4 y, F4 length, F4& nx, F4& ny) {
+        const I4 long_ = length > 1e-5f;
+        nx = Select(long_, x / length, zero);
+        ny = Select(long_, y / length, zero);
+    };
+    const F4 dx = step.Target.x - f.Px, dy = step.Target.y - f.Py;
+    F4 nx, ny;
+    normalized(dx, dy, Lanes::Sqrt(dx * dx + dy * dy), nx, ny);
+    F4 ax = nx, ay = ny;
+    if (k.AnyWaves) {
+        const F4 age{e[0]->Age, e[1]->Age, e[2]->Age, e[3]->Age};
+        const F4 phase{e[0]->Phase, e[1]->Phase, e[2]->Phase, e[3]->Phase};
+        const F4 w = Core::SinCos4(age * 4.0f + phase).Sin;
+        ax = Select(k.Waves, nx * 0.8f + -ny * w * 1.4f, nx);
+        ay = Select(k.Waves, ny * 0.8f + nx * w * 1.4f, ny);
+    }
+    F4 vx = f.Vx + ax * k.Accel * dt;
+    F4 vy = f.Vy + ay * k.Accel * dt;
+    const F4 sq = vx * vx + vy * vy;
+    const I4 over = sq > k.TopSpeed * k.TopSpeed;
+    F4 ux, uy;
+    normalized(vx, vy, Lanes::Sqrt(sq), ux, uy);
+    vx = Select(over, ux * k.TopSpeed, vx);
+    vy = Select(over, uy * k.TopSpeed, vy);
+    // Damping after the limit, for the chasers: the weave has none.
+    f.Vx = Select(k.Waves, vx, vx * step.ChaserDamping);
+    f.Vy = Select(k.Waves, vy, vy * step.ChaserDamping);
+    f.Angle = Select(k.Turns, f.Angle + k.TurnStep, f.Angle);
 }
 
 void World::Move(Enemy& e, float dt, bool pulled) {
@@ -138,33 +360,37 @@ void World::Move(Enemy& e, float dt, bool pulled) {
     BounceOffWalls(e);
 }
 
-void World::MoveAll(float dt) {
+void World::MoveAll(float dt, bool track) {
     const size_t n = moving.size();
     size_t i = 0;
-    for (; i + 4 <= n; i += 4) MoveFour({moving[i], moving[i + 1], moving[i + 2], moving[i + 3]}, dt);
-    for (; i < n; ++i) Move(*moving[i], dt, true);
+    for (; i + 4 <= n; i += 4) {
+        Enemy* const e[4] = {Enemies[moving[i]], Enemies[moving[i + 1]], Enemies[moving[i + 2]], Enemies[moving[i + 3]]};
+        FourEnemies f(e);
+        MoveFour(f, dt);
+        f.Store();
+        if (track)
+            for (size_t k = i; k < i + 4; ++k) TrackPrey(moving[k]);
+    }
+    for (; i < n; ++i) {
+        Move(*Enemies[moving[i]], dt, true);
+        if (track) TrackPrey(moving[i]);
+    }
     moving.clear();
 }
 
-void World::MoveFour(Enemy* const (&e)[4], float dt) {
-    // Move and BounceOffWalls, one enemy a lane. Position and velocity lie side by side: one load
-    // of each enemy's four, then rows into columns.
-    static_assert(offsetof(Enemy, Vel) == offsetof(Enemy, Pos) + 2 * sizeof(float));
+void World::MoveFour(FourEnemies& f, float dt) {
+    // Move and BounceOffWalls, one enemy a lane.
     using Lanes::F4, Lanes::I4, Lanes::Select;
-    F4 c[4];
-    Lanes::Transpose(Lanes::Load(&e[0]->Pos.x), Lanes::Load(&e[1]->Pos.x), Lanes::Load(&e[2]->Pos.x),
-                     Lanes::Load(&e[3]->Pos.x), c);
-    F4 px = c[0], py = c[1], vx = c[2], vy = c[3];
     float x[4], y[4], g[2][4];
-    Lanes::Store(x, px);
-    Lanes::Store(y, py);
+    Lanes::Store(x, f.Px);
+    Lanes::Store(y, f.Py);
     PullsAtFour(pulls, x, y, g[0], g[1]);
     const F4 gx = Lanes::Load(g[0]), gy = Lanes::Load(g[1]);
-    vx = vx + gx * dt * 0.6f;
-    vy = vy + gy * dt * 0.6f;
-    px = px + vx * dt;
-    py = py + vy * dt;
-    const F4 r{e[0]->Radius, e[1]->Radius, e[2]->Radius, e[3]->Radius};
+    f.Vx = f.Vx + gx * dt * 0.6f;
+    f.Vy = f.Vy + gy * dt * 0.6f;
+    f.Px = f.Px + f.Vx * dt;
+    f.Py = f.Py + f.Vy * dt;
+    const F4 r{f.E[0]->Radius, f.E[1]->Radius, f.E[2]->Radius, f.E[3]->Radius};
     const I4 sign = Lanes::I4{} + INT32_MIN;
     auto bounce = [&](F4& p, F4& v, float lo, float hi) {
         const F4 low = lo + r, high = hi - r;
@@ -173,10 +399,8 @@ void World::MoveFour(Enemy* const (&e)[4], float dt) {
         p = Select(below, low, Select(above, high, p));
         v = Select(below, magnitude, Select(above, (F4)((I4)magnitude | sign), v));
     };
-    bounce(px, vx, Arena.XMin(), Arena.XMax());
-    bounce(py, vy, Arena.YMin(), Arena.YMax());
-    Lanes::Transpose(px, py, vx, vy, c);
-    for (int l = 0; l < 4; ++l) Lanes::Store(&e[l]->Pos.x, c[l]);
+    bounce(f.Px, f.Vx, Arena.XMin(), Arena.XMax());
+    bounce(f.Py, f.Vy, Arena.YMin(), Arena.YMax());
 }
 
 void World::UpdateChaser(Enemy& e, float dt, const EnemyInfo& kind) {
@@ -205,8 +429,11 @@ void World::UpdateWanderer(Enemy& e, float dt) {
 }
 
 void World::UpdateWeaver(Enemy& e, float dt) {
-    const EnemyInfo& k = KindInfo(EnemyKind::Weaver);
-    UpdateChaser(e, dt, k);
+    UpdateChaser(e, dt, KindInfo(EnemyKind::Weaver));
+    Dodge(e, dt);
+}
+
+void World::Dodge(Enemy& e, float dt) {
     if (!bulletsFiled) {
         bulletCells.File(Bullets.size(), [this](size_t i) { return Bullets[i].Pos; });
         bulletsFiled = true;
@@ -214,12 +441,12 @@ void World::UpdateWeaver(Enemy& e, float dt) {
     // Only bullets within the reach add anything, in list order.
     Vector2 dodge{0, 0};
     if (std::isfinite(e.Pos.x) && std::isfinite(e.Pos.y))
-        bulletCells.ForNear(e.Pos, [&](size_t i) { AddDodge(e.Pos, Bullets[i], DodgeReach, dodge); });
+        dodge = DodgeOf(e.Pos, std::span<const Bullet>(Bullets), bulletCells.Near(e.Pos), DodgeReach);
     else
         for (const Bullet& b : Bullets) AddDodge(e.Pos, b, DodgeReach, dodge);
     if (!dodge.IsZero()) e.Vel = e.Vel + dodge.Normalized() * DodgeAccel * dt;
     if (e.Vel.SqrMagnitude() > DodgeTopSpeed * DodgeTopSpeed) e.Vel = e.Vel.Normalized() * DodgeTopSpeed;
-    e.Angle = e.Angle + k.Turn * dt;
+    e.Angle = e.Angle + KindInfo(EnemyKind::Weaver).Turn * dt;
 }
 
 void World::UpdateSquare(Enemy& e, float dt) {

@@ -120,6 +120,45 @@ TEST(PortableMath, SinCos4GivesSinCosBitsInEveryLane) {
         }
 }
 
+TEST(PortableMath, Atan2x4GivesAtan2BitsInEveryLane) {
+    // Unrelated ratios in every quadrant and at every scale per call, ties |y| = |x|, and every
+    // eighth's table entry; then a zero of either sign, an infinity or NaN among three ordinary
+    // lanes, which takes the scalar rules.
+    const auto same = [](Core::Lanes::F4 y, Core::Lanes::F4 x) -> testing::AssertionResult {
+        const Core::Lanes::F4 r = Core::Atan2x4(y, x);
+        for (int l = 0; l < 4; ++l)
+            if (Bits(r[l]) != Bits(Core::Atan2(y[l], x[l])))
+                return testing::AssertionFailure() << "lane " << l << " at " << y[l] << ", " << x[l];
+        return testing::AssertionSuccess();
+    };
+    uint32_t s = 9;
+    auto next = [&s] { return s = s * 1664525u + 1013904223u; };
+    for (int i = 0; i < 200000; ++i) {
+        Core::Lanes::F4 y, x;
+        for (int l = 0; l < 4; ++l) {
+            uint32_t a = next(), b = next();
+            if (i % 2) { // both near 1: every ratio's table entry
+                a = (a & 0x807fffffu) | 0x3f000000u;
+                b = (b & 0x807fffffu) | 0x3f000000u;
+            }
+            y[l] = FromBits(a), x[l] = FromBits(b);
+            if (std::isnan(y[l]) || std::isnan(x[l])) y[l] = x[l] = 1;
+        }
+        if (i % 7 == 0) y[i % 4] = -x[i % 4]; // |y| = |x|
+        ASSERT_TRUE(same(y, x));
+    }
+    for (float odd : {0.0f, -0.0f, Inf, -Inf, NaN})
+        for (int l = 0; l < 4; ++l) {
+            Core::Lanes::F4 y{0.5f, -2.5f, 1e6f, -3e-7f}, x{-1.5f, 2.0f, -4e-3f, 7.0f};
+            y[l] = odd;
+            ASSERT_TRUE(same(y, x));
+            x[l] = odd;
+            ASSERT_TRUE(same(y, x));
+            y[l] = 1;
+            ASSERT_TRUE(same(y, x));
+        }
+}
+
 TEST(PortableMath, Atan2IsAccurateInEveryQuadrantAndAtEveryScale) {
     double worst = 0;
     float wy = 0, wx = 0;

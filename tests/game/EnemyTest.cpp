@@ -224,6 +224,41 @@ TEST_F(Enemies, AwakeHoleSwallowsInListOrderGrowingAsItGoes) {
     for (const Enemy* e : {&early, &spawning, &outside}) EXPECT_FALSE(e->Dead);
 }
 
+TEST_F(Enemies, HoleSwallowsWhatMovedIntoItsReachEarlierInTheStep) {
+    // Protos before the hole in the list (two fours of one kind and one left over, then a four
+    // of grunts far off) start just outside its reach (1.95, growing by 0.07 a swallow) and rush
+    // inside it before it swallows; ones after it are tested where they stand, beyond its largest
+    // reach. None overlap.
+    NewGame();
+    world.PlayerAlive = false;
+    world.RespawnTimer = 100;
+    const Vector2 c{0, 20};
+    struct Ring {
+        int count;
+        float radius, phase, speed;
+    };
+    auto place = [&](Ring r) {
+        std::vector<Enemy*> out;
+        for (int i = 0; i < r.count; ++i)
+            out.push_back(&world.Spawn(EnemyKind::Proto, c + Core::MathX::FromAngle(r.phase + 0.7f * i) * r.radius, 0));
+        return out;
+    };
+    const Ring inward{9, 2.05f, 0, -17}, beyond{3, 3.0f, 0.35f, 0};
+    const std::vector<Enemy*> before = place(inward);
+    for (int i = 0; i < 4; ++i) world.Spawn(EnemyKind::Grunt, {-30.0f + 5 * i, -20}, 0);
+    Enemy& h = world.Spawn(EnemyKind::BlackHole, c, 0);
+    const std::vector<Enemy*> after = place(beyond);
+    Join();
+    h.Active = true;
+    for (auto [group, r] : {std::pair{&before, inward}, std::pair{&after, beyond}})
+        for (size_t i = 0; i < group->size(); ++i)
+            (*group)[i]->Vel = Core::MathX::FromAngle(r.phase + 0.7f * static_cast<float>(i)) * r.speed;
+    RunQuiet(1);
+    for (const Enemy* e : before) EXPECT_TRUE(e->Dead);
+    for (const Enemy* e : after) EXPECT_FALSE(e->Dead);
+    EXPECT_EQ(h.Absorbed, 9);
+}
+
 TEST_F(Enemies, HoleListFollowsTheEnemyListThroughRemovalsAndJoins) {
     // Removal fills a gap with the last enemy, which may carry a hole past another one.
     struct Case {
@@ -315,6 +350,80 @@ TEST_F(Enemies, EnemiesFallMoveAndBounceAlikeFourAtATimeAndAlone) {
     EXPECT_NE(bits(together[0].vel), bits(together[1].vel)) << "the movers differ";
 }
 
+TEST_F(Enemies, EveryKindStepsAlikeInACrowdAndAlone) {
+    // A crowd of every kind but the hole, the hunters among the others so that they steer four at
+    // a time, each ending the step with the bits it gets alone in a world of its own (where it
+    // steers one by one): on the target, at and past its top speed, at rest with −0, a −0 heading,
+    // a weave too old for the quick sine, spawning, near a bullet, pulled by both holes.
+    const EnemyKind kinds[] = {EnemyKind::Grunt,      EnemyKind::MiniSquare, EnemyKind::Weaver,     EnemyKind::Square,
+                               EnemyKind::MiniSquare, EnemyKind::Proto,      EnemyKind::MiniSquare, EnemyKind::Wanderer,
+                               EnemyKind::Mayfly,     EnemyKind::MiniSquare, EnemyKind::Grunt,      EnemyKind::Repulsar,
+                               EnemyKind::MiniSquare, EnemyKind::Snake};
+    const Vector2 holes[] = {{10, 5}, {-20, -10}};
+    struct Start {
+        EnemyKind kind;
+        Vector2 pos, vel;
+        float angle, age, spawnLeft, phase;
+    };
+    std::vector<Start> crowd;
+    Core::Rng rng(5);
+    for (float y = -28; y <= 28; y += 8)
+        for (float x = -40; x <= 40; x += 8) {
+            const size_t i = crowd.size();
+            Start s{kinds[i % std::size(kinds)], {x, y}, rng.OnUnitCircle() * rng.Range(0.0f, 20.0f), rng.Angle(),
+                    rng.Range(0.0f, 30.0f), 0, rng.Range(0.0f, 100.0f)};
+            if (i % 11 == 3) s.vel = {12, 0};           // the mini's and the weaver's top speed, exactly
+            if (i % 5 == 2) s.vel = i % 2 ? Vector2{-0.0f, -0.0f} : Vector2{0, 0}; // the step's push shows in full
+            if (i % 13 == 4) s.angle = -0.0f; // kept as it is by the kinds that do not turn
+            if (i % 17 == 1) s.age = 3e7f; // a weave's sine past the quick reduction
+            if (i % 9 == 7) s.spawnLeft = 0.5f;
+            crowd.push_back(s);
+        }
+    crowd.push_back({EnemyKind::MiniSquare, {0, 0}, {3, -0.0f}, 1, 2, 0, 50}); // on the target
+    // Passing the first weavers within their reach, between the rows.
+    const std::vector<Vector2> bullets{{-30, -24}, {-22, -16}, {-14, -8}};
+
+    auto run = [&](std::span<const Start> group) {
+        NewGame();
+        world.PlayerAlive = false; // the hunters steer for the centre, and nothing hits the ship
+        world.RespawnTimer = 100;
+        world.PlayTime = 100; // the grunts' top speed has grown
+        for (Vector2 h : holes) {
+            Enemy& e = Place(EnemyKind::BlackHole, h);
+            e.Active = true;   // pulls,
+            e.SpawnLeft = 100; // but neither moves nor swallows
+        }
+        std::vector<Enemy*> placed;
+        for (const Start& s : group) placed.push_back(&world.Spawn(s.kind, s.pos, 0));
+        Join();
+        for (size_t i = 0; i < group.size(); ++i) {
+            placed[i]->Vel = group[i].vel;
+            placed[i]->Angle = group[i].angle;
+            placed[i]->Age = group[i].age;
+            placed[i]->SpawnLeft = group[i].spawnLeft;
+            placed[i]->Phase = group[i].phase;
+        }
+        world.Bullets.clear();
+        for (Vector2 b : bullets) world.Bullets.push_back({b, {80, 0}, 1});
+        RunQuiet(1);
+        return placed;
+    };
+    auto bits = [](const Enemy& e) {
+        return std::array{std::bit_cast<uint32_t>(e.Pos.x), std::bit_cast<uint32_t>(e.Pos.y),
+                          std::bit_cast<uint32_t>(e.Vel.x), std::bit_cast<uint32_t>(e.Vel.y),
+                          std::bit_cast<uint32_t>(e.Angle), std::bit_cast<uint32_t>(e.Age),
+                          std::bit_cast<uint32_t>(e.SpawnLeft)};
+    };
+    std::vector<std::array<uint32_t, 7>> together;
+    for (const Enemy* e : run(crowd)) together.push_back(bits(*e));
+    for (size_t i = 0; i < crowd.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << i << " kind " << static_cast<int>(crowd[i].kind));
+        const Enemy* alone = run(std::span(crowd).subspan(i, 1))[0];
+        ASSERT_FALSE(alone->Dead);
+        EXPECT_EQ(together[i], bits(*alone));
+    }
+}
+
 TEST(BulletCells, FindTheBulletsTheWeaversTestWouldInListOrder) {
     // Bullets spread over and beyond the arena, plus ones on cell edges, at exactly the reach
     // of the query points and a hair past it, far off, and not finite (found from everywhere).
@@ -351,6 +460,41 @@ TEST(BulletCells, FindTheBulletsTheWeaversTestWouldInListOrder) {
         EXPECT_GT(plain.size(), 6u);
         EXPECT_EQ(found, plain);
     }
+}
+
+TEST(DodgeOf, SumsAsEachBulletOneByOne) {
+    // Bullets closing in at exactly the reach and a hair past it, head-on (no side to pick),
+    // passing square across, moving away, standing still, barely moving, on the weaver itself;
+    // then many at random; summed over runs of every length, so lanes are left over at the end.
+    using Shot = World::Bullet;
+    constexpr float Reach = 7;
+    const Vector2 at{3, -2};
+    std::vector<Shot> shots{{{10, -2}, {-80, 0}},
+                            {{std::nextafter(10.0f, 99.0f), -2}, {-80, 0}},
+                            {{3, 4}, {0, -50}},
+                            {{0, -2}, {0, 60}},
+                            {{6, -5}, {30, -30}},
+                            {{1, 0}, {0, 0}},
+                            {{2, -1}, {1e-6f, -1e-6f}},
+                            {at, {7, 7}},
+                            {{-1, -2}, {-0.0f, 40}}};
+    Core::Rng rng(3);
+    for (int i = 0; i < 40; ++i)
+        shots.push_back({at + rng.OnUnitCircle() * rng.Range(0.0f, 9.0f), rng.OnUnitCircle() * rng.Range(0.0f, 90.0f)});
+    std::vector<uint32_t> near;
+    int swerved = 0;
+    for (uint32_t i = 0; i < shots.size(); ++i) {
+        near.push_back(i);
+        Vector2 plain{0, 0};
+        for (uint32_t k : near) AddDodge(at, shots[k], Reach, plain);
+        const Vector2 four = DodgeOf(at, std::span<const Shot>(shots), near, Reach);
+        swerved += !plain.IsZero();
+        ASSERT_EQ(std::bit_cast<uint32_t>(four.x), std::bit_cast<uint32_t>(plain.x)) << i;
+        ASSERT_EQ(std::bit_cast<uint32_t>(four.y), std::bit_cast<uint32_t>(plain.y)) << i;
+    }
+    EXPECT_GT(swerved, 30);
+    const Vector2 none = DodgeOf(at, std::span<const Shot>(shots), {}, Reach);
+    EXPECT_EQ(std::bit_cast<uint64_t>(none), 0u);
 }
 
 TEST(PullsAtFour, AddUpAsEachHoleOneByOne) {
