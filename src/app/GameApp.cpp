@@ -516,8 +516,9 @@ void GameApp::UpdatePaused() {
 void GameApp::UpdateHum() {
     float level = 0;
     if (state == State::Title || state == State::Playing || state == State::Replay) {
-        for (const Game::Enemy* e : world->Enemies) {
-            if (e->Kind != Game::EnemyKind::BlackHole || !e->Active || e->Dead) continue;
+        // The world's list of holes, in list order: the same sum as a walk over every enemy.
+        for (const Game::Enemy* e : world->Gravity().Holes) {
+            if (!e->Active || e->Dead) continue;
             float d = Vector2::Distance(camPos, e->Pos);
             level += std::clamp(1.2f - d / 40, 0.0f, 1.0f);
         }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/GameApp.h"
 #include "app/HighScores.h"
 #include "audio/AudioManager.h"
@@ -344,6 +347,35 @@ TEST_F(AppFixture, SoundEventsShakeAndFlash) {
     EXPECT_FLOAT_EQ(app->Shake(), 1.2f);
     app->World().OnSound(Game::Sfx::BigExplode, {});
     EXPECT_FLOAT_EQ(app->Shake(), 1.2f); // never lowers a stronger shake
+}
+
+// Only an awake, living hole near the camera hums; the hum fades once the hole is gone.
+TEST_F(AppFixture, AwakeHolesNearTheCameraHum) {
+    Boot();
+    const auto& audio = platform.AudioState;
+    auto humVolume = [&] {
+        for (const auto& s : audio.Sources)
+            if (s.Clip != 0 && audio.Clips[s.Clip - 1].Name == "Hum") return s.Playing ? s.Volume : 0.0f;
+        return -1.0f;
+    };
+    // The sound bank is built off the main thread: the title waits for it.
+    for (int i = 0; i < 2000 && humVolume() < 0; ++i) {
+        Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    StartPlaying();
+    Wait(1.0f);
+    ASSERT_EQ(humVolume(), 0.0f) << "no hole in a new game";
+    Game::World& w = app->World();
+    Game::Enemy& sleeper = w.Spawn(Game::EnemyKind::BlackHole, w.PlayerPos + Core::Vector2{15, 0}, 0);
+    Wait(0.5f);
+    EXPECT_EQ(humVolume(), 0.0f) << "an asleep hole is silent";
+    sleeper.Active = true;
+    Wait(1.0f);
+    EXPECT_GT(humVolume(), 0.3f);
+    sleeper.Dead = true;
+    Wait(1.0f);
+    EXPECT_EQ(humVolume(), 0.0f);
 }
 
 TEST_F(AppFixture, ZeroSizedWindowIsSafe) {
