@@ -73,4 +73,13 @@ inline int Bits(I4 m) {
 #endif
 }
 
+/// For each set of lanes (bit k for lane k, as Bits gives it): those lanes' numbers in order,
+/// then zeros; with LaneCount, how a mask's lanes are listed without a branch.
+inline constexpr I4 PackedLanes[16] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0},
+                                       {2, 0, 0, 0}, {0, 2, 0, 0}, {1, 2, 0, 0}, {0, 1, 2, 0},
+                                       {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
+                                       {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+/// How many lanes each set of PackedLanes holds.
+inline constexpr int LaneCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
 } // namespace Orvex::Core::Lanes

@@ -20,31 +20,36 @@ void CellGrid::Build(const float* px, const float* py, const float* reach, size_
     start.assign(cells + 1, 0);
     cellOf.resize(n);
     where.assign(n, -1);
+    taken.resize(n + Pad);
     int32_t* __restrict cell = cellOf.data();
     int32_t* __restrict count = start.data();
-    // Cells four points at a time, each lane as CellOf works one out; points left out get -1.
+    int32_t* __restrict in = taken.data();
+    // Cells four points at a time, each lane as CellOf works one out, and the points kept listed
+    // in index order, so that the passes below take no branch on which ones are left out.
     const F4 lo = Splat(0.0f), xMost = Splat(static_cast<float>(w - 1)), yMost = Splat(static_cast<float>(h - 1));
     const I4 exponent = Splat4(0x7f800000);
-    size_t k = 0;
+    size_t kept = 0, k = 0;
     for (; k + 4 <= n; k += 4) {
         const F4 x4 = Load(px + k), y4 = Load(py + k);
-        const I4 in = (Load(reach + k) >= 0.0f) & (((I4)x4 & exponent) != exponent) & (((I4)y4 & exponent) != exponent);
+        const I4 keep = (Load(reach + k) >= 0.0f) & (((I4)x4 & exponent) != exponent) & (((I4)y4 & exponent) != exponent);
         const F4 cx = Clamp((x4 - ox) * inv, lo, xMost), cy = Clamp((y4 - oy) * inv, lo, yMost);
         // Lanes left out may hold anything: they are zeroed before the conversion.
-        const I4 c = __builtin_convertvector((F4)((I4)cy & in), I4) * w + __builtin_convertvector((F4)((I4)cx & in), I4);
-        const I4 marked = (c & in) | ~in;
-        std::memcpy(cell + k, &marked, sizeof marked);
+        const I4 c = __builtin_convertvector((F4)((I4)cy & keep), I4) * w + __builtin_convertvector((F4)((I4)cx & keep), I4);
+        std::memcpy(cell + k, &c, sizeof c);
+        const int lanes = Bits(keep);
+        const I4 points = PackedLanes[lanes] + static_cast<int32_t>(k);
+        std::memcpy(in + kept, &points, sizeof points);
+        kept += static_cast<size_t>(LaneCount[lanes]);
     }
     for (; k < n; ++k) {
-        const bool in = reach[k] >= 0 && std::isfinite(px[k]) && std::isfinite(py[k]);
-        cell[k] = in ? CellOf(px[k], py[k]) : -1;
+        if (!(reach[k] >= 0 && std::isfinite(px[k]) && std::isfinite(py[k]))) continue;
+        cell[k] = CellOf(px[k], py[k]);
+        in[kept++] = static_cast<int32_t>(k);
     }
-    for (k = 0; k < n; ++k)
-        if (cell[k] >= 0) ++count[cell[k]];
+    for (size_t q = 0; q < kept; ++q) ++count[cell[in[q]]];
     // Each cell's end, then the points placed from the last one back, so that each cell ends
     // up starting where its first point lies and holding its points in index order.
     for (size_t c = 1; c < cells; ++c) count[c] += count[c - 1];
-    const size_t kept = static_cast<size_t>(count[cells - 1]);
     count[cells] = static_cast<int32_t>(kept);
     // Past the points, lanes that reach nothing, so a sweep may read whole groups of four.
     x.resize(kept + Pad);
@@ -57,14 +62,15 @@ void CellGrid::Build(const float* px, const float* py, const float* reach, size_
     int32_t* __restrict si = index.data();
     int32_t* __restrict back = where.data();
     for (size_t q = kept; q < kept + Pad; ++q) sx[q] = sy[q] = 0, sr[q] = -1.0f, si[q] = 0;
-    for (size_t q = n; q-- > 0;) {
-        if (cell[q] < 0) continue;
-        const size_t at = static_cast<size_t>(--count[cell[q]]);
-        sx[at] = px[q];
-        sy[at] = py[q];
-        sr[at] = reach[q];
-        si[at] = static_cast<int32_t>(q);
-        back[q] = static_cast<int32_t>(at);
+    for (size_t q = kept; q-- > 0;) {
+        const int32_t p = in[q];
+        const size_t u = static_cast<size_t>(p);
+        const size_t at = static_cast<size_t>(--count[cell[u]]);
+        sx[at] = px[u];
+        sy[at] = py[u];
+        sr[at] = reach[u];
+        si[at] = p;
+        back[u] = static_cast<int32_t>(at);
     }
 }
 

@@ -21,7 +21,7 @@ public:
     /// Room for `points` points, so that Build with as many allocates nothing.
     void Reserve(size_t points) {
         for (auto* v : {&x, &y, &reachSq}) v->reserve(points + Pad);
-        for (auto* v : {&cellOf, &index, &where}) v->reserve(points + Pad);
+        for (auto* v : {&cellOf, &index, &where, &taken}) v->reserve(points + Pad);
     }
 
     /// Empties the grid and covers [x0, x1] × [y0, y1] (finite) with cells of side `cell` (> 0),
@@ -68,6 +68,7 @@ private:
     int w = 1, h = 1;
     // The points sorted by cell: cell c holds entries start[c] .. start[c+1]-1.
     std::vector<int32_t> cellOf, start;
+    std::vector<int32_t> taken; // the points in the cells, in index order
     std::vector<float> x, y, reachSq;
     std::vector<int32_t> index, where;
 };

@@ -16,6 +16,8 @@ using Core::Lanes::F4;
 using Core::Lanes::Load;
 using Core::Lanes::Store;
 using Core::Lanes::I4;
+using Core::Lanes::LaneCount;
+using Core::Lanes::PackedLanes;
 using Core::Lanes::Select;
 using Core::Lanes::Splat;
 using Core::Lanes::Sqrt;
@@ -308,13 +310,6 @@ private:
     }
 
 };
-
-// For each set of lanes (bit k for lane k), those lanes in order, then padding.
-constexpr I4 PackedLanes[16] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {2, 0, 0, 0}, {0, 2, 0, 0},
-                                {1, 2, 0, 0}, {0, 1, 2, 0}, {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
-                                {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
-
-constexpr int LaneCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 
 // Sparks whose pulls are worked out at a time; the working set stays on the stack.
 constexpr int PullChunk = 256;

@@ -35,6 +35,7 @@ TEST(CellGrid, FindsTheLowestPointInReachAsASweepDoes) {
         float pile;   // share of points heaped on one spot
         bool flat;    // all on one line: a single row of cells
         float tall = 1; // the box's height over its width
+        float waiting = 0; // share left out at random, in runs and gaps of every length (else every fifth)
     };
     const Case cases[] = {
         {"a loose crowd", 600, 80, 4, 0, false},
@@ -42,6 +43,7 @@ TEST(CellGrid, FindsTheLowestPointInReachAsASweepDoes) {
         {"a box wider than the most cells", 300, 600, 10, 0.1f, false},
         {"one row of cells", 200, 30, 1, 0, true},
         {"a narrow box taller than the most cells", 503, 12, 3, 0, false, 40},
+        {"half of them still waiting to be hit", 701, 40, 2, 0, false, 1, 0.5f},
     };
     // The widest reach is 1 (point 0, at the box's corner), so the cells start at 0 with this side.
     const float cell = 1.01f + 0.001f;
@@ -59,7 +61,7 @@ TEST(CellGrid, FindsTheLowestPointInReachAsASweepDoes) {
             crowd.x.push_back(k == 0 ? 0 : px);
             crowd.y.push_back(k == 0 ? 0 : py);
             crowd.reach.push_back(r * r);
-            crowd.in.push_back(k % 5 != 3); // some enemies cannot be hit
+            crowd.in.push_back(c.waiting > 0 ? rng.Value() >= c.waiting : k % 5 != 3); // some cannot be hit
         }
         const float x0 = *std::min_element(crowd.x.begin(), crowd.x.end());
         const float x1 = *std::max_element(crowd.x.begin(), crowd.x.end());
