@@ -55,14 +55,9 @@ public:
         for (size_t i = 0; i < n; ++i) Put(i, posOf(i));
     }
 
-    /// Calls visit(i), in ascending order, for exactly the filed points q with
-    /// (p.x - q.x)² + (p.y - q.y)² not above reach², each worked out in float as written, and for
-    /// every point with a coordinate that is not finite; `p` finite.
-    template <class Visit>
-    void ForNear(Core::Vector2 p, Visit visit) {
-        for (uint32_t i : Near(p)) visit(static_cast<size_t>(i));
-    }
-    /// The points ForNear(p, ...) visits, in the same order; valid until the next call.
+    /// In ascending order, exactly the filed points q with (p.x - q.x)² + (p.y - q.y)² not above
+    /// reach², each worked out in float as written, and every point with a coordinate that is not
+    /// finite; `p` finite. Valid until the next call.
     std::span<const uint32_t> Near(Core::Vector2 p) {
         Gather(p);
         return found;

@@ -367,17 +367,6 @@ bool Separator::SeparateByCells(float* x, float* y, const float* r, size_t n, si
         return ex * ex + ey * ey >= far2;
     };
     auto extraRow = [&] { return static_cast<size_t>(extra.front() >> 32); };
-    auto pushed = [&](size_t j) {
-        if (!farFromAnchor(j)) return;
-        if (!moved[j]) {
-            movedRows.push_back(j);
-            std::push_heap(movedRows.begin(), movedRows.end(), std::greater<>());
-        }
-        Reanchor(row, j, x[j], y[j], r[j] * reachPerRadius + reachExtra);
-        special = std::min(special, j);
-        if (!extra.empty()) special = std::min(special, extraRow());
-        if (reanchors > mostReanchors || overflowed) special = std::min(special, row + 1);
-    };
     auto nextSpecial = [&] {
         while (!movedRows.empty() && movedRows.front() <= row) {
             std::pop_heap(movedRows.begin(), movedRows.end(), std::greater<>());
@@ -387,6 +376,15 @@ bool Separator::SeparateByCells(float* x, float* y, const float* r, size_t n, si
         if (!extra.empty()) next = std::min(next, extraRow());
         if (reanchors > mostReanchors || overflowed) next = std::min(next, row + 1);
         return next;
+    };
+    auto pushed = [&](size_t j) {
+        if (!farFromAnchor(j)) return;
+        if (!moved[j]) {
+            movedRows.push_back(j);
+            std::push_heap(movedRows.begin(), movedRows.end(), std::greater<>());
+        }
+        Reanchor(row, j, x[j], y[j], r[j] * reachPerRadius + reachExtra);
+        special = std::min(special, nextSpecial());
     };
     // Tests pair (i, j); true when disc i moved far and the rest of its row is done.
     auto test = [&](size_t i, size_t j) {

@@ -530,22 +530,24 @@ void LineBatch::Arc(Vector2 center, float radius, float from, float to, Color c,
     Polyline(pen, std::min(segments, room - count) + 1, [&](int) { return turn.Next(center, radius); });
 }
 
-void LineBatch::Outlines::Shape(std::span<const Vector2> pts, Vector2 pos, Turn turn, float scale, Color c,
-                                float width, bool closed) {
+template <class Place>
+void LineBatch::Outlines::Outline(std::span<const Vector2> pts, const Place& place, Color c, float width,
+                                  bool closed) {
     if (pts.size() < 2) return;
     const Pen pen = batch.MakePen(c, width, true);
     const int n = static_cast<int>(pts.size());
-    OutlineGroups(pts.data(), n, OutlineStrokes(n, closed), Placement(pos, turn, scale),
+    OutlineGroups(pts.data(), n, OutlineStrokes(n, closed), place,
                   [&](F4 ax, F4 ay, F4 bx, F4 by, int lanes) { Add(pen, ax, ay, bx, by, lanes); });
+}
+
+void LineBatch::Outlines::Shape(std::span<const Vector2> pts, Vector2 pos, Turn turn, float scale, Color c,
+                                float width, bool closed) {
+    Outline(pts, Placement(pos, turn, scale), c, width, closed);
 }
 
 void LineBatch::Outlines::Shape(std::span<const Vector2> pts, Vector2 pos, Turn turn, Vector2 scale, Color c,
                                 float width, bool closed) {
-    if (pts.size() < 2) return;
-    const Pen pen = batch.MakePen(c, width, true);
-    const int n = static_cast<int>(pts.size());
-    OutlineGroups(pts.data(), n, OutlineStrokes(n, closed), AxesPlacement(pos, turn, scale),
-                  [&](F4 ax, F4 ay, F4 bx, F4 by, int lanes) { Add(pen, ax, ay, bx, by, lanes); });
+    Outline(pts, AxesPlacement(pos, turn, scale), c, width, closed);
 }
 
 template <class PointAt>

@@ -272,6 +272,9 @@ private:
     // Lines point(0)→point(1)→...→point(lines), asking for each point once, in order.
     template <class PointAt>
     void Polygon(const Pen& pen, int lines, PointAt point);
+    // The outline through `pts` as place(x, y, X, Y) puts its points, closed as Shape says.
+    template <class Place>
+    void Outline(std::span<const Core::Vector2> pts, const Place& place, Core::Color c, float width, bool closed);
 
     LineBatch& batch;
     int held = 0;  // groups gathered

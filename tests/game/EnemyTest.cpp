@@ -456,7 +456,7 @@ TEST(BulletCells, FindTheBulletsTheWeaversTestWouldInListOrder) {
             const float dx = p.x - b.x, dy = p.y - b.y;
             if (!std::isfinite(b.x) || !std::isfinite(b.y) || !(dx * dx + dy * dy > Reach * Reach)) plain.push_back(i);
         }
-        cells.ForNear(p, [&](size_t i) { found.push_back(i); });
+        for (uint32_t i : cells.Near(p)) found.push_back(i);
         EXPECT_GT(plain.size(), 6u);
         EXPECT_EQ(found, plain);
     }
