@@ -104,13 +104,16 @@ struct SparkMaker {
             for (F4& c : colour) c = F4{a.r, a.g, a.b, a.a};
         }
         Core::Lanes::Transpose(lives, lives, Splat(width), Splat(0.96f), rest);
-        for (int l = 0; l < lanes; ++l) {
+        // Written in lane order, so a slot drawn twice keeps the later spark. At most four lanes:
+        // the compiler keeps every row in a register.
+        const bool isBig = big;
+        for (int l = 0; l < 4 && l < lanes; ++l) {
             if (slot[l] < 0) continue;
             Particles::P& p = items[slot[l]];
             Store(&p.pos.x, motion[l]);
             Store(&p.color.r, colour[l]);
             Store(&p.life, rest[l]);
-            p.big = big;
+            p.big = isBig;
         }
     }
 };

@@ -206,6 +206,8 @@ SpringGrid::SpringGrid(Vector2 min_, Vector2 max_, float spacing_)
     for (auto* a : {&px, &py, &pz, &qx, &qy, &qz, &vx, &vy, &vz, &ax, &ay, &az, &rx, &ry, &invMass, &anchorK, &hx,
                     &hy, &hz, &ux, &uy, &uz})
         a->assign(n, 0.0f);
+    // Every group of four a blast's block can hold: each row of the lattice in whole groups.
+    blastGroups.assign(static_cast<size_t>((cols + 3) / 4) * static_cast<size_t>(rows), 0);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
             size_t i = At(Index(c, r));
@@ -279,11 +281,23 @@ void SpringGrid::ExplosiveForce(float force, Vector2 at, float radius, float z) 
     using Core::Lanes::Store;
     const float r2 = radius * radius;
     const float band = ExplosionTaper * radius;
+    // First the groups with a point in reach, listed without a branch (which groups they are
+    // changes with every blast, so a branch would be guessed wrong often), then the push on
+    // those groups alone, from the same distances worked out again.
+    size_t* const listed = blastGroups.data();
+    size_t count = 0;
     ForLanesNear(at, radius, [&](size_t i, I4 box) {
         const F4 ox = Load(&px[i]) - at.x, oy = Load(&py[i]) - at.y, oz = Load(&pz[i]) - z;
+        const int in = Core::Lanes::Bits((ox * ox + oy * oy + oz * oz < r2) & box);
+        listed[count] = i << 4 | static_cast<size_t>(in);
+        count += in != 0;
+    });
+    const I4 laneBit{1, 2, 4, 8};
+    for (size_t g = 0; g < count; ++g) {
+        const size_t i = listed[g] >> 4;
+        const I4 in = (laneBit & static_cast<int32_t>(listed[g] & 15)) != 0;
+        const F4 ox = Load(&px[i]) - at.x, oy = Load(&py[i]) - at.y, oz = Load(&pz[i]) - z;
         const F4 d2 = ox * ox + oy * oy + oz * oz;
-        const I4 in = (d2 < r2) & box;
-        if (!Any(in)) return;
         // Smoothstep from the radius inwards: full strength inside the band, nothing at the edge.
         F4 t = (radius - Sqrt(d2)) / band;
         t = Select(t < 1.0f, t, Splat(1.0f));  // std::min(1.0f, t)
@@ -298,7 +312,7 @@ void SpringGrid::ExplosiveForce(float force, Vector2 at, float radius, float z) 
         Store(&vx[i], Select(in, wx * keep, wx));
         Store(&vy[i], Select(in, wy * keep, wy));
         Store(&vz[i], Select(in, wz * keep, wz));
-    });
+    }
 }
 
 void SpringGrid::ImplosiveForce(float force, Vector2 at, float radius) {

@@ -109,6 +109,8 @@ private:
     std::vector<float> anchorK;
     // Scratch of the step: the force of the spring from each point to its right and upper neighbour.
     std::vector<float> hx, hy, hz, ux, uy, uz;
+    // Scratch of ExplosiveForce: the groups of four it pushes, first point << 4 | lanes in reach.
+    std::vector<size_t> blastGroups;
     float accum = 0;
 };
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "core/MathX.h"
 #include "core/Lanes.h"
@@ -31,12 +32,66 @@ constexpr int AwardCap = 9;
 constexpr float PieceStep = 2.094f;
 constexpr int PointsPerSwallowed = 50;
 constexpr Color White{1, 1, 1, 1};
+
+// The box around the hittable enemies with a finite position, and their widest reach.
+struct HitBox {
+    float reachSq = 0, x0, y0, x1, y1;
+    int live = 0;
+};
+
+// `reachSq` when `in`, else -1 (reaches nothing), picked by bits: whether an enemy is still
+// spawning follows no pattern a branch could learn.
+inline float ReachOr(bool in, float reachSq) {
+    const uint32_t keep = 0u - static_cast<uint32_t>(in);
+    const uint32_t bits = (__builtin_bit_cast(uint32_t, reachSq) & keep) | (__builtin_bit_cast(uint32_t, -1.0f) & ~keep);
+    return __builtin_bit_cast(float, bits);
+}
+
+// The box the lists of enemies `xs`, `ys`, `reachSq` (negative: not hittable) give, four at a time.
+// The edges are minima and maxima, so they come out the same in any order (a tie of +0 and -0
+// may pick either, which puts every point in the same cell).
+HitBox BoxOfHittable(const float* xs, const float* ys, const float* reachSq, size_t n) {
+    constexpr float Far = std::numeric_limits<float>::infinity();
+    const Lanes::I4 exponent{0x7f800000, 0x7f800000, 0x7f800000, 0x7f800000};
+    Lanes::F4 reach = Lanes::Splat(0.0f), x0 = Lanes::Splat(Far), y0 = x0, x1 = -x0, y1 = -x0;
+    Lanes::I4 live{};
+    size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const Lanes::F4 x = Lanes::Load(xs + k), y = Lanes::Load(ys + k), r = Lanes::Load(reachSq + k);
+        // Not finite: every exponent bit set.
+        const Lanes::I4 in = (r >= 0.0f) & (((Lanes::I4)x & exponent) != exponent) & (((Lanes::I4)y & exponent) != exponent);
+        reach = Lanes::Select(in & (reach < r), r, reach);
+        x0 = Lanes::Select(in & (x < x0), x, x0);
+        x1 = Lanes::Select(in & (x1 < x), x, x1);
+        y0 = Lanes::Select(in & (y < y0), y, y0);
+        y1 = Lanes::Select(in & (y1 < y), y, y1);
+        live -= in;
+    }
+    HitBox box{reach[0], x0[0], y0[0], x1[0], y1[0], live[0]};
+    for (int l = 1; l < 4; ++l) {
+        box.reachSq = std::max(box.reachSq, reach[l]);
+        box.x0 = std::min(box.x0, x0[l]);
+        box.y0 = std::min(box.y0, y0[l]);
+        box.x1 = std::max(box.x1, x1[l]);
+        box.y1 = std::max(box.y1, y1[l]);
+        box.live += live[l];
+    }
+    for (; k < n; ++k) {
+        if (!(reachSq[k] >= 0 && std::isfinite(xs[k]) && std::isfinite(ys[k]))) continue;
+        box.reachSq = std::max(box.reachSq, reachSq[k]);
+        box.x0 = std::min(box.x0, xs[k]);
+        box.x1 = std::max(box.x1, xs[k]);
+        box.y0 = std::min(box.y0, ys[k]);
+        box.y1 = std::max(box.y1, ys[k]);
+        ++box.live;
+    }
+    return box;
+}
 } // namespace
 
 void World::Collide() {
     // Enemy positions and radii do not change during the bullet pass, and an enemy only stops
     // being hittable when a bullet kills it, so a snapshot answers "which enemy is first" exactly.
-    // The same walk finds the box around the hittable enemies for the cells below.
     const size_t count = Enemies.size();
     hitX.resize(count);
     hitY.resize(count);
@@ -47,34 +102,27 @@ void World::Collide() {
     float* __restrict ys = hitY.data();
     float* __restrict hitReach = hitReachSq.data();
     float* __restrict shipReach = shipReachSq.data();
-    // The box starts empty, so the first enemy in it sets every edge.
-    constexpr float Far = std::numeric_limits<float>::infinity();
-    float reach = 0, x0 = Far, y0 = Far, x1 = -Far, y1 = -Far;
-    int live = 0;
+    // Each enemy is read once, with no branch on whether it can be hit; the box is found from
+    // the lists after that, where it makes no chain through every enemy.
+    const std::span<Enemy* const> list(Enemies); // read once: the stores below cannot move it
     for (size_t k = 0; k < count; ++k) {
-        FetchAhead(Enemies, k);
-        const Enemy& e = *Enemies[k];
+        FetchAhead(list, k);
+        const Enemy& e = *list[k];
         const bool hittable = !e.Dead && e.SpawnLeft <= 0;
         const bool touches = !e.Dead && !(e.SpawnLeft > 0);
         const float r = e.Radius + BulletReach;
         const float s = e.Radius * 0.8f + ShipReach;
-        const float reachSq = hittable ? r * r : -1.0f;
         const Vector2 at = e.Pos;
         xs[k] = at.x;
         ys[k] = at.y;
-        hitReach[k] = reachSq;
-        shipReach[k] = touches ? s * s : -1.0f;
-        if (reachSq >= 0 && std::isfinite(at.x) && std::isfinite(at.y)) {
-            reach = std::max(reach, reachSq);
-            x0 = std::min(x0, at.x);
-            x1 = std::max(x1, at.x);
-            y0 = std::min(y0, at.y);
-            y1 = std::max(y1, at.y);
-            ++live;
-        }
+        hitReach[k] = ReachOr(hittable, r * r);
+        shipReach[k] = ReachOr(touches, s * s);
         // Snakes that can touch the ship have a box too (below); only the hittable ones stop bullets.
         if (touches && e.Kind == EnemyKind::Snake && e.Tail) snakeBoxes.push_back({k, 0, 0, 0, 0});
     }
+    const HitBox around = BoxOfHittable(xs, ys, hitReach, count);
+    const float reach = around.reachSq, x0 = around.x0, y0 = around.y0, x1 = around.x1, y1 = around.y1;
+    const int live = around.live;
     for (SnakeBox& box : snakeBoxes) {
         const auto& tail = *Enemies[box.index]->Tail;
         box.xMin = box.xMax = tail.front().x;

@@ -431,14 +431,14 @@ TEST(SpringGrid, BatchedStepEqualsThePlainPointByPointWalk) {
 }
 
 // Every kind of force, four points at a time, against the plain walk: at the lattice's edges and
-// corners (where a group of four runs past the block), with radii small and large, after a long
-// pull has drawn points from beyond each block to within its radius.
+// corners (where a group of four runs past the block), with radii small and large (one past every
+// edge), after a long pull has drawn points from beyond each block to within its radius.
 TEST(SpringGrid, EveryForceEqualsThePlainPointByPointWalk) {
     SpringGrid g = ArenaGrid();
     PlainGrid plain(g);
     const Vector2 spots[] = {{0, 0},     {44.5f, 0},   {-44.9f, 33.5f}, {43.7f, -33.9f}, {-42.6f, -1.2f},
                              {12.3f, 33.1f}, {7.7f, -7.1f}, {45.2f, 34.3f}, {-45.5f, 2}};
-    const float radii[] = {0.4f, 2, 2.9f, 5.3f, 16};
+    const float radii[] = {0.4f, 2, 2.9f, 5.3f, 16, 60}; // the last over the whole lattice
     int f = 0;
     for (const Vector2 at : spots) {
         for (int k = 0; k < 30; ++k) {

@@ -298,6 +298,28 @@ TEST_F(Combat, BulletsThatMissKeepTheirOrderInACrowd) {
     EXPECT_EQ(world.Kills, 20);
 }
 
+TEST_F(Combat, InACrowdTheWidestReachSizesTheCellsWhereverItStandsInTheList) {
+    // A swollen hole among narrow grunts, at every place in a group of four and in the last few
+    // past the groups; a bullet two narrow cells from it is still inside its reach.
+    for (int before : {200, 201, 202, 203}) {
+        for (int after : {0, 3}) {
+            SCOPED_TRACE(testing::Message() << before << " grunts before the hole, " << after << " after");
+            NewGame();
+            world.Freeze = true;
+            const auto gruntAt = [](int i) { return Vector2{-40.0f + 4 * (i % 19), -32.0f + 6 * (i / 19)}; };
+            for (int i = 0; i < before; ++i) world.Spawn(EnemyKind::Grunt, gruntAt(i), 0);
+            Enemy& hole = world.Spawn(EnemyKind::BlackHole, {38, 28}, 0);
+            for (int i = 0; i < after; ++i) world.Spawn(EnemyKind::Grunt, gruntAt(before + i), 0);
+            Join();
+            hole.Radius = 3;
+            world.Bullets.push_back({{38, 28 - 3.2f}, {0.01f, 0}, 2});
+            Run(1);
+            EXPECT_TRUE(world.Bullets.empty());
+            EXPECT_EQ(hole.Hp, 17);
+        }
+    }
+}
+
 TEST_F(Combat, BombClearsPlayAndQueueWithoutScore) {
     NewGame();
     for (int i = 0; i < 15; ++i) world.Spawn(EnemyKind::Grunt, {-30.0f + 4 * i, 25}, 0);
