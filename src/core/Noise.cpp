@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/PortableMathLanes.h"
+
 namespace Orvex::Core {
 namespace {
 
@@ -25,7 +27,10 @@ constexpr std::array<uint8_t, 512> MakePermutation() {
 
 constexpr std::array<uint8_t, 512> Perm = MakePermutation();
 
-float Fade(float t) { return t * t * t * (t * (t * 6 - 15) + 10); }
+template <class T>
+T Fade(T t) {
+    return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
+}
 
 // Eight directions: the axes and the diagonals. The hashes come in no order a branch predictor
 // could learn, so the case is picked with sign flips and integer selects: a negation is exactly
@@ -37,6 +42,16 @@ float Grad(uint8_t hash, float x, float y) {
     const uint32_t axis = ((hash & 2) ? by : bx) ^ flipX;
     const uint32_t onAxis = 0u - static_cast<uint32_t>((hash >> 2) & 1);
     return __builtin_bit_cast(float, (axis & onAxis) | (__builtin_bit_cast(uint32_t, diagonal) & ~onAxis));
+}
+
+// Grad of four hashes, one a lane.
+Lanes::F4 Grad4(Lanes::I4 hash, Lanes::F4 x, Lanes::F4 y) {
+    const Lanes::I4 bx = (Lanes::I4)x, by = (Lanes::I4)y;
+    const Lanes::I4 flipX = (hash & 1) << 31, flipY = (hash & 2) << 30;
+    const Lanes::I4 diagonal = (Lanes::I4)((Lanes::F4)(bx ^ flipX) + (Lanes::F4)(by ^ flipY));
+    const Lanes::I4 alongY = -((hash >> 1) & 1), onAxis = -((hash >> 2) & 1);
+    const Lanes::I4 axis = ((by & alongY) | (bx & ~alongY)) ^ flipX;
+    return (Lanes::F4)((axis & onAxis) | (diagonal & ~onAxis));
 }
 
 // floor(v) mod 256 as a lattice index; exact for every finite float, where a cast to int overflows.
@@ -64,6 +79,33 @@ float Noise(float x, float y) {
     float n = x1 + (x2 - x1) * v; // about -1..1
     float r = n * 0.5f + 0.5f;
     return r < 0 ? 0 : (r > 1 ? 1 : r);
+}
+
+Lanes::F4 Noise4(Lanes::F4 x, Lanes::F4 y) {
+    using Lanes::F4, Lanes::I4, Lanes::Select;
+    // Lanes whose floor does not fit an int, and those that are not finite (NaN compares false),
+    // go the scalar way.
+    const I4 magnitude = Lanes::I4{} + INT32_MAX;
+    const F4 fits = Lanes::Splat(2147483648.0f);
+    if (Lanes::Bits(((F4)((I4)x & magnitude) < fits) & ((F4)((I4)y & magnitude) < fits)) != 15)
+        return F4{Noise(x[0], y[0]), Noise(x[1], y[1]), Noise(x[2], y[2]), Noise(x[3], y[3])};
+    const F4 fx = Floor4(x), fy = Floor4(y);
+    const I4 xi = __builtin_convertvector(fx, I4) & 255, yi = __builtin_convertvector(fy, I4) & 255;
+    const F4 dx = x - fx, dy = y - fy;
+    const F4 u = Fade(dx), v = Fade(dy);
+
+    I4 aa, ab, ba, bb;
+    for (int l = 0; l < 4; ++l) {
+        const int a = Perm[static_cast<size_t>(xi[l])] + yi[l], b = Perm[static_cast<size_t>(xi[l] + 1)] + yi[l];
+        aa[l] = Perm[static_cast<size_t>(a)], ab[l] = Perm[static_cast<size_t>(a + 1)];
+        ba[l] = Perm[static_cast<size_t>(b)], bb[l] = Perm[static_cast<size_t>(b + 1)];
+    }
+
+    const F4 x1 = Grad4(aa, dx, dy) + (Grad4(ba, dx - 1.0f, dy) - Grad4(aa, dx, dy)) * u;
+    const F4 x2 = Grad4(ab, dx, dy - 1.0f) + (Grad4(bb, dx - 1.0f, dy - 1.0f) - Grad4(ab, dx, dy - 1.0f)) * u;
+    const F4 n = x1 + (x2 - x1) * v;
+    const F4 r = n * 0.5f + 0.5f;
+    return Select(r < 0.0f, Lanes::Splat(0.0f), Select(r > 1.0f, Lanes::Splat(1.0f), r));
 }
 
 } // namespace Orvex::Core

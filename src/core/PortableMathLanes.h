@@ -32,6 +32,19 @@ inline void SinCosKernels(D2 d, D2& s, D2& c, D2& sum) {
 
 } // namespace PortableMathDetail
 
+/// std::floor of each lane, any value: truncated, one down where that went up, the sign kept
+/// (floor never changes it, not even for -0); from 2^31 on every float is whole and stays as it is.
+inline Lanes::F4 Floor4(Lanes::F4 v) {
+    using Lanes::F4, Lanes::I4;
+    const I4 sign = Lanes::I4{} + INT32_MIN;
+    // Only values an int holds are converted (NaN compares false, and stays NaN).
+    const I4 fits = (F4)((I4)v & ~sign) < 2147483648.0f;
+    const F4 w = Lanes::Select(fits, v, Lanes::Splat(0.0f));
+    const F4 t = __builtin_convertvector(__builtin_convertvector(w, I4), F4);
+    const F4 down = Lanes::Select(t > w, t - 1.0f, t);
+    return Lanes::Select(fits, (F4)((I4)down | ((I4)w & sign)), v);
+}
+
 /// SinCos(x[k]) in lane k, bit for bit: the same double operations, two lanes at a time.
 inline SineCosine4 SinCos4(Lanes::F4 x) {
     using namespace PortableMathDetail;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Lanes.h"
+#include "core/PortableMathLanes.h"
 #include "game/World.h"
 
 namespace Orvex::Game {
@@ -28,6 +29,17 @@ void PullsAtFour(std::span<const GravityField::Pull> holes, const float (&x)[4],
     }
     Lanes::Store(gx, sx);
     Lanes::Store(gy, sy);
+}
+
+Lanes::F4 TurnToward4(Lanes::F4 a, Lanes::F4 target, float maxDelta) {
+    // The same steps as the scalar one, its branches as selects.
+    using Lanes::Select, Lanes::Splat;
+    Lanes::F4 d = target * 57.29578f - a * 57.29578f;
+    d = d - Core::Floor4(d / 360.0f) * 360.0f;
+    d = Select(d < 0.0f, Splat(0.0f), Select(360.0f < d, Splat(360.0f), d)); // as std::clamp: NaN stays
+    d = Select(d > 180.0f, d - 360.0f, d) * 0.017453292f;
+    d = Select(d < -maxDelta, Splat(-maxDelta), Select(d > maxDelta, Splat(maxDelta), d));
+    return a + d;
 }
 
 template <class Bullet>
@@ -76,13 +88,14 @@ BulletCells::BulletCells(float x0, float y0, float x1, float y1, float cell, flo
 void BulletCells::Reserve(size_t points) {
     cellOf.reserve(points);
     x.reserve(points + 3), y.reserve(points + 3), index.reserve(points + 3);
-    found.reserve(points);
+    found.reserve(points + 4);
 }
 
 void BulletCells::Begin(size_t n) {
     std::fill(start.begin(), start.end(), 0u);
     cellOf.resize(n);
-    found.reserve(n);
+    // Room for every point and the three spare slots a four listed at the end writes.
+    found.resize(n + 4);
     // Three past the end, so that whole lanes can be loaded from any point on.
     x.assign(n + 3, 0.0f), y.assign(n + 3, 0.0f), index.assign(n + 3, 0u);
 }
@@ -93,31 +106,36 @@ void BulletCells::Place() {
 }
 
 void BulletCells::Gather(Core::Vector2 p) {
-    found.clear();
+    size_t count = 0;
     const int cx0 = Axis(p.x - pad, ox, cols), cx1 = Axis(p.x + pad, ox, cols);
     const int cy0 = Axis(p.y - pad, oy, rows), cy1 = Axis(p.y + pad, oy, rows);
     for (int cy = cy0; cy <= cy1; ++cy) {
-        // The cells of a row lie side by side, so their points are one run.
+        // The cells of a row lie side by side, so their points are one run. Four are listed
+        // at once, the near ones packed to the front by a table: no branch on which are near.
         const uint32_t from = start[static_cast<size_t>(cy * cols + cx0)];
         const uint32_t to = start[static_cast<size_t>(cy * cols + cx1 + 1)];
         for (uint32_t k = from; k < to; k += 4) {
             const Lanes::F4 dx = p.x - Lanes::Load(x.data() + k), dy = p.y - Lanes::Load(y.data() + k);
             const Lanes::I4 near = ~(dx * dx + dy * dy > reachSq) & (Lanes::I4{0, 1, 2, 3} < static_cast<int32_t>(to - k));
-            for (int bits = Lanes::Bits(near); bits != 0; bits &= bits - 1)
-                found.push_back(index[k + static_cast<uint32_t>(__builtin_ctz(static_cast<unsigned>(bits)))]);
+            const int bits = Lanes::Bits(near);
+            const Lanes::I4 lanes = Lanes::PackedLanes[bits];
+            for (int l = 0; l < 4; ++l) found[count + static_cast<size_t>(l)] = index[k + static_cast<uint32_t>(lanes[l])];
+            count += static_cast<size_t>(Lanes::LaneCount[bits]);
         }
     }
-    for (uint32_t k = start[always]; k < start[always + 1]; ++k) found.push_back(index[k]);
+    for (uint32_t k = start[always]; k < start[always + 1]; ++k) found[count++] = index[k];
+    foundCount = count;
     // Rows and cells come in their own order; the few found go back into list order.
-    if (found.size() > 24) {
-        std::sort(found.begin(), found.end());
+    uint32_t* const f = found.data();
+    if (count > 24) {
+        std::sort(f, f + count);
         return;
     }
-    for (size_t a = 1; a < found.size(); ++a) {
-        const uint32_t v = found[a];
+    for (size_t a = 1; a < count; ++a) {
+        const uint32_t v = f[a];
         size_t b = a;
-        for (; b > 0 && found[b - 1] > v; --b) found[b] = found[b - 1];
-        found[b] = v;
+        for (; b > 0 && f[b - 1] > v; --b) f[b] = f[b - 1];
+        f[b] = v;
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the enemy step works out for many enemies at once: the bullets near a weaver, found by
-// cell instead of one by one, and summed four at a time, and the holes' pull on four enemies
-// together. Each gives the bits of the plain one-by-one code it stands for.
+// cell instead of one by one, and summed four at a time, the holes' pull on four enemies
+// together, and four turns at once. Each gives the bits of the plain one-by-one code it stands for.
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "core/Lanes.h"
 #include "core/Vector.h"
 #include "game/Gravity.h"
 
@@ -19,6 +20,9 @@ namespace Orvex::Game {
 /// starting from zero, of GravityField::AddPull of each hole, bit for bit.
 void PullsAtFour(std::span<const GravityField::Pull> holes, const float (&x)[4], const float (&y)[4], float (&gx)[4],
                  float (&gy)[4]);
+
+/// MathX::TurnToward(a[k], target[k], maxDelta) in each lane k, bit for bit; any values.
+Core::Lanes::F4 TurnToward4(Core::Lanes::F4 a, Core::Lanes::F4 target, float maxDelta);
 
 /// A bullet's part in a weaver's swerve, added to `dodge`: sideways from a bullet `b` (with Pos
 /// and Vel) closing in on `pos` within `reach`.
@@ -60,7 +64,7 @@ public:
     /// finite; `p` finite. Valid until the next call.
     std::span<const uint32_t> Near(Core::Vector2 p) {
         Gather(p);
-        return found;
+        return {found.data(), foundCount};
     }
 
 private:
@@ -93,6 +97,7 @@ private:
     std::vector<uint32_t> start, cellOf, fill;
     std::vector<float> x, y;
     std::vector<uint32_t> index, found;
+    size_t foundCount = 0; ///< the leading entries of found that the last Near gave
 };
 
 } // namespace Orvex::Game

@@ -185,9 +185,9 @@ struct World::FourEnemies {
     }
     /// Core::Noise(Phase, Age * ageScale) of each.
     Lanes::F4 Noise(float ageScale) const {
-        Lanes::F4 n;
-        for (int l = 0; l < 4; ++l) n[l] = Core::Noise(E[l]->Phase, E[l]->Age * ageScale);
-        return n;
+        const Lanes::F4 phase{E[0]->Phase, E[1]->Phase, E[2]->Phase, E[3]->Phase};
+        const Lanes::F4 age{E[0]->Age, E[1]->Age, E[2]->Age, E[3]->Age};
+        return Core::Noise4(phase, age * ageScale);
     }
 };
 
@@ -280,8 +280,7 @@ void World::SteerWanderersFour(FourEnemies& f, float dt) {
 void World::SteerRepulsarsFour(FourEnemies& f, float dt) {
     const EnemyInfo& k = KindInfo(EnemyKind::Repulsar);
     const Lanes::F4 a = Core::Atan2x4(step.Target.y - f.Py, step.Target.x - f.Px);
-    const float turn = k.Turn * dt;
-    for (int l = 0; l < 4; ++l) f.Angle[l] = MathX::TurnToward(f.Angle[l], a[l], turn);
+    f.Angle = TurnToward4(f.Angle, a, k.Turn * dt);
     const Core::SineCosine4 sc = Core::SinCos4(f.Angle);
     f.Vx = f.Vx + (sc.Cos * k.TopSpeed - f.Vx) * step.RepulsarRate;
     f.Vy = f.Vy + (sc.Sin * k.TopSpeed - f.Vy) * step.RepulsarRate;

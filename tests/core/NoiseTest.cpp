@@ -72,15 +72,23 @@ uint32_t Bits(float f) {
     return b;
 }
 
-TEST(Noise, MatchesThePlainReferenceBitForBit) {
-    // Lattice points and their neighbours (where the directions meet zeros), negative and huge
-    // coordinates (past the reach of an int), and a spread of ordinary ones.
-    std::vector<float> xs{0.0f, -0.0f, 1.0f, -1.0f, 255.0f, 256.0f, -256.0f, -257.5f, 0.5f, 1e-30f, -1e-30f,
+// Lattice points and their neighbours (where the directions meet zeros), negative and huge
+// coordinates (past the reach of an int, and round 2^23, where every float becomes whole), and a
+// spread of ordinary ones.
+std::vector<float> Coordinates() {
+    std::vector<float> xs{8388607.5f, 8388608.0f, -8388607.5f, -8388608.0f, 4194303.75f, -4194303.75f,
+                          std::nextafter(0.0f, 1.0f), -std::nextafter(0.0f, 1.0f), -0.5f, -1e-7f,
+                          0.0f, -0.0f, 1.0f, -1.0f, 255.0f, 256.0f, -256.0f, -257.5f, 0.5f, 1e-30f, -1e-30f,
                           std::nextafter(1.0f, 0.0f), std::nextafter(-3.0f, 0.0f), 2147483520.0f, 2147483648.0f,
                           -2147483648.0f, -2147483904.0f, 3e9f, -7.5e12f, 1e30f, -3.4e38f};
     Rng rng(99);
     for (int i = 0; i < 300; ++i) xs.push_back(rng.Range(-300.0f, 300.0f));
     for (int i = 0; i < 40; ++i) xs.push_back(static_cast<float>(rng.Range(-200, 200)) + 0.25f * static_cast<float>(i % 4));
+    return xs;
+}
+
+TEST(Noise, MatchesThePlainReferenceBitForBit) {
+    const std::vector<float> xs = Coordinates();
     for (size_t i = 0; i < xs.size(); ++i)
         for (size_t j = 0; j < xs.size(); j += 7) {
             const float x = xs[i], y = xs[(i + j) % xs.size()];
@@ -91,6 +99,26 @@ TEST(Noise, MatchesThePlainReferenceBitForBit) {
         EXPECT_EQ(Noise(odd, 1.5f), 0.5f);
         EXPECT_EQ(Noise(1.5f, odd), 0.5f);
     }
+}
+
+TEST(Noise, FourLanesGiveTheBitsOfOneByOne) {
+    // Lanes one after another through the table, so that fours mix ordinary values with those
+    // that are huge or not finite, and with the agents' kind of values (phase, age).
+    std::vector<float> xs = Coordinates();
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    xs.insert(xs.end(), {nan, inf, -inf, 37.25f, 12.5f, 99.99f});
+    Rng rng(7);
+    for (int i = 0; i < 200; ++i) xs.push_back(rng.Range(0.0f, 100.0f));
+    for (size_t i = 0; i < xs.size(); ++i)
+        for (size_t j = 1; j < xs.size(); j += 5) {
+            Lanes::F4 x, y;
+            for (int l = 0; l < 4; ++l) {
+                x[l] = xs[(i + static_cast<size_t>(l)) % xs.size()];
+                y[l] = xs[(i + j + static_cast<size_t>(l) * 3) % xs.size()];
+            }
+            const Lanes::F4 n = Noise4(x, y);
+            for (int l = 0; l < 4; ++l) ASSERT_EQ(Bits(n[l]), Bits(Noise(x[l], y[l]))) << x[l] << " " << y[l];
+        }
 }
 
 } // namespace

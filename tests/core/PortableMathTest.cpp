@@ -120,6 +120,26 @@ TEST(PortableMath, SinCos4GivesSinCosBitsInEveryLane) {
         }
 }
 
+TEST(PortableMath, Floor4GivesFloorBitsInEveryLane) {
+    // A sweep of bit patterns over both signs (fractions, whole numbers, the int range's edge,
+    // beyond it), then zeros, the nearest values to whole ones, infinities and NaN.
+    constexpr uint32_t Sign = 0x80000000u;
+    for (uint32_t u = 0; u < 0x7f800000u; u += 4099) {
+        const Core::Lanes::F4 x{FromBits(u), FromBits(u | Sign), FromBits(0x7f7fffffu - u), FromBits((0x7f7fffffu - u) | Sign)};
+        const Core::Lanes::F4 f = Core::Floor4(x);
+        for (int l = 0; l < 4; ++l) ASSERT_EQ(Bits(f[l]), Bits(std::floor(x[l]))) << x[l];
+    }
+    const float odd[] = {0.0f, -0.0f, 0.5f, -0.5f, 1.0f, -1.0f, std::nextafter(1.0f, 0.0f), std::nextafter(-1.0f, 0.0f),
+                         std::nextafter(-2.0f, -3.0f), 2147483520.0f, -2147483520.0f, 2147483648.0f, -2147483648.0f,
+                         -2147483904.0f, 0x1p23f + 0.5f, -0x1p23f - 0.5f, FloatMax, -FloatMax, Inf, -Inf};
+    for (size_t i = 0; i < std::size(odd); i += 4) {
+        const Core::Lanes::F4 x{odd[i], odd[i + 1], odd[i + 2], odd[i + 3]};
+        const Core::Lanes::F4 f = Core::Floor4(x);
+        for (int l = 0; l < 4; ++l) EXPECT_EQ(Bits(f[l]), Bits(std::floor(x[l]))) << x[l];
+    }
+    EXPECT_TRUE(std::isnan(Core::Floor4(Core::Lanes::Splat(NaN))[2]));
+}
+
 TEST(PortableMath, Atan2x4GivesAtan2BitsInEveryLane) {
     // Unrelated ratios in every quadrant and at every scale per call, ties |y| = |x|, and every
     // eighth's table entry; then a zero of either sign, an infinity or NaN among three ordinary

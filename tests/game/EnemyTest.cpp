@@ -528,6 +528,32 @@ TEST(PullsAtFour, AddUpAsEachHoleOneByOne) {
     EXPECT_GT(pulled, 200);
 }
 
+TEST(TurnToward4, TurnsAsEachLaneOneByOne) {
+    // Headings a half turn apart and a hair either side of it, across the wrap at ±π, equal, −0,
+    // many turns off, beyond the int range in degrees, infinite and NaN; turns of nothing, a
+    // little and more than any difference.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float pi = Core::MathX::Pi;
+    std::vector<float> angles{0.0f, -0.0f, pi, -pi, std::nextafter(pi, 0.0f), std::nextafter(pi, 4.0f), 3.0f, -3.0f,
+                              1.0f + pi, 1.0f - pi, 100.0f, -7000.0f, 4e7f, -6e8f, 1e30f, inf, -inf, nan};
+    Core::Rng rng(3);
+    for (int i = 0; i < 120; ++i) angles.push_back(rng.Range(-20.0f, 20.0f));
+    for (float turn : {0.0f, 0.05f, 0.3f, 10.0f})
+        for (size_t i = 0; i < angles.size(); ++i)
+            for (size_t j = 0; j < angles.size(); j += 3) {
+                Core::Lanes::F4 a, t;
+                for (size_t l = 0; l < 4; ++l) {
+                    a[l] = angles[(i + l) % angles.size()];
+                    t[l] = angles[(j + 5 * l) % angles.size()];
+                }
+                const Core::Lanes::F4 r = TurnToward4(a, t, turn);
+                for (int l = 0; l < 4; ++l)
+                    ASSERT_EQ(std::bit_cast<uint32_t>(r[l]),
+                              std::bit_cast<uint32_t>(Core::MathX::TurnToward(a[l], t[l], turn)))
+                        << a[l] << " toward " << t[l] << " by " << turn;
+            }
+}
+
 struct SwallowCase {
     int grunts;
     bool bursts;
