@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <utility>
 #include <vector>
 
 #include "core/MathX.h"
@@ -184,13 +183,10 @@ inline F4 Brightened(Color c, float brightness) {
 }
 } // namespace
 
-void LineBatch::NewWidth(float width) {
-    // Shapes drawn in pairs alternate between two widths: keep the one before too.
-    std::swap(last, before);
-    if (width == last.Width && Glow == last.Glow) return;
-    last.Width = width;
-    last.Glow = Glow;
-    MakeWidths(width, Glow, last.H, last.InvH, last.InvGlow);
+void LineBatch::NewWidth(Widths& w, float width) {
+    w.Width = width;
+    w.Glow = Glow;
+    MakeWidths(width, Glow, w.H, w.InvH, w.InvGlow);
 }
 
 void LineBatch::Flush(const Pen& pen, Run& run) {
@@ -257,15 +253,15 @@ inline void LineBatch::WriteLine(Vector2 a, Vector2 b, Color c, float width, boo
     const F4 d = bb - aa;
     const F4 dd = d * d;
     const float len = Sqrt(dd + __builtin_shufflevector(dd, dd, 1, 0, 3, 2))[0];
-    UseWidth(width);
-    F4 uh = F4{last.H, 0, last.H, 0};  // ux·h uy·h ux·h uy·h
-    if (len > 1e-5f) uh = d * Splat(last.H / len);
+    const Widths& w = UseWidth(width);
+    F4 uh = F4{w.H, 0, w.H, 0};  // ux·h uy·h ux·h uy·h
+    if (len > 1e-5f) uh = d * Splat(w.H / len);
     const F4 e = caps ? uh : Splat(0.0f);
     // The normal n = (−uy·h, ux·h): Q0 = s − n, Q1 = s + n, Q2 = t + n, Q3 = t − n.
     const F4 sideways = (F4)((I4)__builtin_shufflevector(uh, uh, 1, 0, 1, 0) ^ I4{0, INT32_MIN, INT32_MIN, 0});
     const F4 p01 = (aa - e) + sideways, p23 = (bb + e) - sideways;
-    const float l = len * last.InvH;
-    const F4 k0{caps ? -1.0f : 0.0f, -1.0f, l, last.InvGlow}, k2{caps ? l + 1.0f : l, 1.0f, l, last.InvGlow};
+    const float l = len * w.InvH;
+    const F4 k0{caps ? -1.0f : 0.0f, -1.0f, l, w.InvGlow}, k2{caps ? l + 1.0f : l, 1.0f, l, w.InvGlow};
     const I4 flipV{0, INT32_MIN, 0, 0};
     const F4 rgba = Brightened(c, Brightness), zero = Splat(0.0f);
     unsigned char* v = reinterpret_cast<unsigned char*>(verts + static_cast<size_t>(count) * 4);
@@ -484,7 +480,7 @@ struct Turner {
     double C, S, StepC, StepS;
     // stepC, stepS: the cosine and sine of the step angle, in double.
     Turner(float start, double stepC, double stepS) : StepC(stepC), StepS(stepS) {
-        const Core::WideSineCosine t = Core::WideSinCos(start);
+        const Core::WideSineCosine t = SteadyWideSinCos(start);
         C = t.Cos;
         S = t.Sin;
     }
@@ -502,7 +498,7 @@ const LineBatch::Step& LineBatch::Step::For(float angle) {
     // Compared bit for bit: -0 and +0 have sines of opposite signs.
     if (std::memcmp(&angle, &Angle, sizeof angle) != 0) {
         Angle = angle;
-        const Core::WideSineCosine t = Core::WideSinCos(angle);
+        const Core::WideSineCosine t = SteadyWideSinCos(angle);
         C = t.Cos;
         S = t.Sin;
     }

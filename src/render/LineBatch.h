@@ -11,6 +11,8 @@
 // act at the moment a line is added, so set them before adding the lines they are meant for.
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <span>
 
@@ -21,6 +23,20 @@
 #include "platform/Platform.h"
 
 namespace Orvex::Render {
+
+/// Core::WideSinCos(angle) bit for bit, for the many unrelated angles of a crowd.
+// Those fall in every quadrant at random, so the kernels' results are put in place by the
+// quadrant's bits rather than by a branch on it that would miss half the time. Quadrant q gives
+// (sin, cos) = (s, c), (c, −s), (−s, −c), (−c, s) for q = 0, 1, 2, 3.
+inline Core::WideSineCosine SteadyWideSinCos(float angle) {
+    namespace M = Core::PortableMathDetail;
+    const M::Reduced a = M::ReduceHalfPi(angle);
+    const uint64_t s = M::BitCast<uint64_t>(M::SinKernel(a.Rest)), c = M::BitCast<uint64_t>(M::CosKernel(a.Rest));
+    const auto q = static_cast<uint64_t>(a.Quadrant);
+    const uint64_t swap = 0 - (q & 1), sinSign = (q & 2) << 62, cosSign = ((q + 1) & 2) << 62;
+    return {M::BitCast<double>(((s & ~swap) | (c & swap)) ^ sinSign),
+            M::BitCast<double>(((c & ~swap) | (s & swap)) ^ cosSign)};
+}
 
 class LineBatch {
 public:
@@ -78,12 +94,9 @@ public:
     /// A rotation as Shape applies it: the cosine and sine of its angle.
     struct Turn {
         float Cos = 1, Sin = 0;
-        /// Core::SinCos of `angle` (radians, ccw), the same bits on every build; work it out once for
-        /// shapes that share it.
-        static Turn Of(float angle) {
-            const Core::SineCosine sc = Core::SinCos(angle);
-            return {sc.Cos, sc.Sin};
-        }
+        /// Core::SinCos of `angle` (radians, ccw) bit for bit, the same bits on every build; work it
+        /// out once for shapes that share it.
+        static Turn Of(float angle);
     };
     /// Capped polyline through `pts` scaled, rotated by `angle` (radians, ccw) and moved to `pos`.
     /// `closed` adds the last→first line when there are at least 3 points.
@@ -140,8 +153,8 @@ private:
         Core::Lanes::F4 Rows[RunSegments + 3];  // room to pad the last group of four
         int N = 0;
     };
-    // The widths of the last call, reused while width and Glow stay the same.
-    struct LastWidths {
+    // The half-width and reciprocals worked out for one width and Glow, kept for the next calls.
+    struct Widths {
         float Width = std::numeric_limits<float>::quiet_NaN(), Glow = 0, H = 0, InvH = 0, InvGlow = 0;
     };
 
@@ -153,16 +166,26 @@ private:
         const Step& For(float angle);
     };
 
-    // Widths are worked out again only when width or Glow change from both of the last two: two
-    // divisions saved per call.
-    void UseWidth(float width) {
-        if (width != last.Width || Glow != last.Glow) NewWidth(width);
+    // Each width keeps its own slot, picked by four bits of the float near the top of its
+    // mantissa, so that a crowd that cycles through a handful of pens finds every one worked out
+    // already: two divisions and a hard-to-predict branch saved per call. Another width or Glow in
+    // the slot is simply worked out again.
+    static constexpr int WidthSlots = 16;
+    static int WidthSlot(float width) {
+        uint32_t bits;
+        std::memcpy(&bits, &width, sizeof bits);
+        return static_cast<int>((bits >> 16) & (WidthSlots - 1));
     }
-    void NewWidth(float width);
+    const Widths& UseWidth(float width) {
+        Widths& w = widths[WidthSlot(width)];
+        if (width != w.Width || Glow != w.Glow) [[unlikely]]
+            NewWidth(w, width);
+        return w;
+    }
+    void NewWidth(Widths& w, float width);
     Pen MakePen(Core::Color c, float width, bool caps) {
-        UseWidth(width);
-        return {ColourLanes(c) * Core::Lanes::F4{Brightness, Brightness, Brightness, 1.0f}, last.H, last.InvH, last.InvGlow,
-                caps};
+        const Widths& w = UseWidth(width);
+        return {ColourLanes(c) * Core::Lanes::F4{Brightness, Brightness, Brightness, 1.0f}, w.H, w.InvH, w.InvGlow, caps};
     }
     // A colour as four lanes, joined from the two halves it arrives in: built through memory, GCC
     // would store them and load them back as one, which stalls on every call.
@@ -221,7 +244,7 @@ private:
     int room = 0;
     int count = 0;
     bool submitted = false;
-    LastWidths last, before;
+    Widths widths[WidthSlots];
     Step circleStep, arcStep;
 };
 
@@ -282,5 +305,10 @@ private:
 };
 
 static_assert(sizeof(LineBatch::Vertex) == 44, "the shader reads 11 packed floats per vertex");
+
+inline LineBatch::Turn LineBatch::Turn::Of(float angle) {
+    const Core::WideSineCosine w = SteadyWideSinCos(angle);
+    return {static_cast<float>(w.Cos), static_cast<float>(w.Sin)};
+}
 
 } // namespace Orvex::Render

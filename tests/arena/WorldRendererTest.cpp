@@ -206,6 +206,37 @@ TEST(WorldRenderer, CullingEdges) {
     }
 }
 
+// Which enemies show is settled a run at a time; over several runs, with enemies on both sides
+// of every edge, dead ones, far snakes and an empty slot, the frame must hold exactly the
+// enemies the plain rule keeps, each drawn as on its own, in list order.
+TEST(WorldRenderer, ACrowdOverSeveralRunsDrawsTheEnemiesInViewInOrder) {
+    const Rect view{-20, -15, 40, 30};
+    Scene s;
+    Orvex::Test::BatchFixture ref;
+    ref.Batch.Rect(World::Arena.Min(), World::Arena.Max(), Palette::Border * 0.85f, 0.3f);
+    Rng rng(11);
+    for (int i = 0; i < 203; ++i) {
+        if (i == 70) {
+            s.W.Enemies.push_back(nullptr);
+            continue;
+        }
+        const auto kind = static_cast<EnemyKind>(i % Orvex::Game::EnemyKindCount);
+        const bool runEdge = i % 64 == 0 || i % 64 == 63;  // always in view
+        const float spread = runEdge ? 0.5f : 1.0f;
+        Enemy& e = s.Add(kind, {spread * rng.Range(-30.0f, 30.0f), spread * rng.Range(-25.0f, 25.0f)});
+        e.Angle = rng.Range(-7.0f, 7.0f);
+        e.SpawnLeft = i % 3 == 0 ? rng.Range(0.0f, 1.0f) : 0;
+        e.Dead = !runEdge && i % 17 == 5;
+        const bool inBox = view.XMin() < e.Pos.x + 3 && e.Pos.x - 3 < view.XMax() && view.YMin() < e.Pos.y + 3 &&
+                           e.Pos.y - 3 < view.YMax();
+        if (!e.Dead && (kind == EnemyKind::Snake || inBox)) WorldRenderer::DrawEnemy(ref.Batch, e, 0, Palette::NormalEnemies);
+    }
+    s.Draw(view);
+    const auto got = s.Batch.Vertices(), want = ref.Batch.Vertices();
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size_bytes()), 0);
+}
+
 TEST(WorldRenderer, BulletIsAStreakMostlyBehindItsPosition) {
     Scene s;
     s.W.Bullets.push_back({{1, 2}, {0, 30}, 1});

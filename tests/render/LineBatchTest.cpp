@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "core/MathX.h"
@@ -425,6 +427,38 @@ TEST_F(BatchFixture, ShapeByAngleDrawsWhatItsTurnDraws) {
     }
 }
 
+// The renderer's branch-free sine and cosine must be the portable ones bit for bit, in double and
+// rounded to float: every quadrant both ways round, zeros, points next to multiples of pi/2, the
+// edge of the exact reduction at 2^24 and past it, subnormals, infinities and NaN, and a sweep.
+TEST(SteadyTrig, EqualsThePortableSineAndCosineBitForBit) {
+    std::vector<float> angles = {0.0f, -0.0f, 1e-40f, -1e-40f, 1e-8f, 0.7853982f, 1.5707964f, 1.5707963f,
+                                 -1.5707964f, 3.1415927f, -3.1415927f, 4.712389f, 6.2831855f, -6.2831855f,
+                                 16777215.0f, -16777215.0f, 16777216.0f, -16777216.0f, 1e30f, -3.4e38f,
+                                 std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                 std::nanf(""), -std::nanf("")};
+    for (int k = -40; k <= 40; ++k) {
+        const float near = static_cast<float>(k) * 1.5707964f;
+        angles.push_back(near);
+        angles.push_back(std::nextafter(near, 1e9f));
+        angles.push_back(std::nextafter(near, -1e9f));
+    }
+    for (int i = 0; i < 20000; ++i) angles.push_back(-500.0f + 0.05000371f * static_cast<float>(i));
+    const auto bits = [](auto v) {
+        uint64_t b = 0;
+        std::memcpy(&b, &v, sizeof v);
+        return b;
+    };
+    for (float a : angles) {
+        const Orvex::Core::WideSineCosine want = Orvex::Core::WideSinCos(a), got = Orvex::Render::SteadyWideSinCos(a);
+        ASSERT_EQ(bits(got.Sin), bits(want.Sin)) << a;
+        ASSERT_EQ(bits(got.Cos), bits(want.Cos)) << a;
+        const Orvex::Core::SineCosine sc = Orvex::Core::SinCos(a);
+        const LineBatch::Turn t = LineBatch::Turn::Of(a);
+        ASSERT_EQ(bits(t.Sin), bits(sc.Sin)) << a;
+        ASSERT_EQ(bits(t.Cos), bits(sc.Cos)) << a;
+    }
+}
+
 // A circle's or arc's step is remembered between calls; a call with another step (a -0 sweep
 // included, whose sine differs in sign) must not reuse it.
 TEST_F(BatchFixture, CirclesAndArcsAfterOtherStepsDrawAsWhenFresh) {
@@ -498,12 +532,16 @@ TEST_F(BatchFixture, GatheredShapesCirclesAndArcsEqualTheBatchsOwnCalls) {
 }
 
 // Widths are remembered between lines; any mix of widths and Glow, NaN included, must draw what
-// a fresh batch draws.
+// a fresh batch draws: widths that take turns with many others, widths that share a remembered
+// slot (0.18 and 0.09, 0.2 and 0.1), both zeros, and Glow changing under a remembered width.
 TEST_F(BatchFixture, RememberedWidthsDrawAsFreshOnes) {
     const struct {
         float width, glow;
     } steps[] = {{0.2f, 4}, {0.16f, 4}, {0.2f, 2}, {0.2f, 4}, {0.16f, 2}, {0.16f, 4}, {0.17f, 4},
-                 {0.2f, 4}, {std::nanf(""), 4}, {0.2f, 4}, {0.2f, 4}, {-1, 4}, {0.16f, 4}};
+                 {0.2f, 4}, {std::nanf(""), 4}, {0.2f, 4}, {0.2f, 4}, {-1, 4}, {0.16f, 4},
+                 {0.18f, 4}, {0.24f, 4}, {0.22f, 4}, {0.18f, 4}, {0.09f, 4}, {0.18f, 4}, {0.1f, 4},
+                 {0.2f, 4}, {0.28f, 4}, {0.18f, 3}, {0.18f, 4}, {0.0f, 4}, {-0.0f, 4}, {0.0f, 4},
+                 {1e-30f, 4}, {3e38f, 4}, {0.2f, 4}};
     LineBatch shared(gfx, material, 64);
     for (const auto& s : steps) {
         LineBatch fresh(gfx, material, 1);
