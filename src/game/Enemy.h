@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstddef>
-#include <optional>
 #include <span>
 
 #include "core/Vector.h"
@@ -11,12 +10,12 @@
 namespace Orvex::Game {
 
 /// One enemy. Objects are recycled through the world's pool, so every field is set again by World::Spawn.
-/// Aligned to a cache line: every field the steps read lies in the object's first line, the one
-/// FetchAhead loads.
+/// One cache line: the world keeps its objects side by side, and every step reads most of the line.
 class alignas(64) Enemy {
 public:
     /// Body points of a snake.
     static constexpr int TailLength = 22;
+    using Body = std::array<Core::Vector2, TailLength>;
 
     EnemyKind Kind = EnemyKind::Wanderer;
     Core::Vector2 Pos;       ///< centre, arena units
@@ -31,9 +30,10 @@ public:
     bool Active = false;     ///< black holes: woken by the first hit; only then pulls, swallows and hums
     int Absorbed = 0;        ///< black holes: enemies swallowed
     float HitFlash = 0;      ///< seconds of hit flash left (black holes)
-    /// Snake body, the point next to the head first; absent until the object first serves as a snake,
-    /// then kept (and ignored) through later lives as other kinds.
-    std::optional<std::array<Core::Vector2, TailLength>> Tail;
+    /// Snake body, the point next to the head first, in storage the world owns (copies of an Enemy
+    /// share it); null until the object first serves as a snake, then kept (and ignored) through
+    /// later lives as other kinds.
+    Body* Tail = nullptr;
 
     /// True while the spawn-in runs (SpawnLeft > 0).
     bool Spawning() const { return SpawnLeft > 0; }
@@ -43,7 +43,7 @@ public:
     /// Hit points at spawn (18 for a black hole); 1 for a value outside the ten kinds.
     static int HpFor(EnemyKind k);
 };
-static_assert(offsetof(Enemy, HitFlash) + sizeof(float) <= 64, "the fields the steps read share the first line");
+static_assert(sizeof(Enemy) == 64, "an enemy is one cache line");
 
 /// Starts loading the enemy `ahead` places after `i` in `list` into the cache, if there is one. Enemy
 /// objects lie scattered in memory, so walks that do some work per enemy fetch the next ones meanwhile;

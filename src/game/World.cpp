@@ -24,7 +24,6 @@ World::World(uint32_t seed, Game::SpringGrid* grid, Game::Particles* particles)
     Bullets.reserve(256);
     spawnQueue.reserve(512);
     pool.reserve(512);
-    owned.reserve(512);
     spare.reserve(512);
     blackHoles.reserve(512);
     sepEnemies.reserve(512);
@@ -130,10 +129,11 @@ Enemy* World::NewEnemy() {
         spare.pop_back();
         return e;
     }
-    owned.push_back(std::make_unique<Enemy>());
+    if (objects % SlabSize == 0) slabs.push_back(std::make_unique<Slab>());
+    Enemy* const made = &slabs.back()->enemies[objects % SlabSize];
     // Every list of enemies holds at most all the objects there are, so sizing them with the
     // object count keeps later steps from allocating once the count stops growing.
-    const size_t n = owned.size();
+    const size_t n = ++objects;
     if (n > pool.capacity()) {
         const size_t cap = 2 * n;
         Enemies.reserve(cap);
@@ -157,7 +157,7 @@ Enemy* World::NewEnemy() {
         for (std::vector<uint32_t>& group : waiting) group.reserve(cap);
         mixedHunters.reserve(cap);
     }
-    return owned.back().get();
+    return made;
 }
 
 Enemy& World::Spawn(EnemyKind kind, Vector2 pos, float spawnTime) {
@@ -179,7 +179,10 @@ Enemy& World::Spawn(EnemyKind kind, Vector2 pos, float spawnTime) {
     const EnemyInfo* info = FindKind(kind);
     if (info && info->SpawnDrift > 0) e.Vel = Rng.OnUnitCircle() * info->SpawnDrift;
     if (kind == EnemyKind::Snake) {
-        if (!e.Tail) e.Tail.emplace();
+        if (!e.Tail) {
+            e.Tail = &slabs[bodies / SlabSize]->bodies[bodies % SlabSize];
+            ++bodies;
+        }
         e.Tail->fill(e.Pos);
     }
     spawnQueue.push_back(&e);

@@ -195,9 +195,19 @@ private:
     float fireCooldown = 0;
     std::vector<Enemy*> spawnQueue;
     std::vector<Enemy*> pool; ///< last in, first out
-    // Owns every Enemy object. Enemies dropped from the queue by ClearEnemies are
-    // kept in `spare` and stand in for new objects once the pool is empty.
-    std::vector<std::unique_ptr<Enemy>> owned;
+    // Owns every Enemy object, side by side in slabs: the steps walk every enemy several times a
+    // frame, and objects scattered over the heap cost a cache miss each. Each slab also holds as
+    // many snake bodies, handed out at an object's first life as a snake, so a spawn never
+    // allocates. Enemies dropped from the queue by ClearEnemies are kept in `spare` and stand in
+    // for new objects once the pool is empty.
+    static constexpr size_t SlabSize = 256;
+    struct Slab {
+        std::array<Enemy, SlabSize> enemies;
+        std::array<Enemy::Body, SlabSize> bodies;
+    };
+    std::vector<std::unique_ptr<Slab>> slabs;
+    size_t objects = 0; ///< objects made so far
+    size_t bodies = 0;  ///< snake bodies handed out so far (never more than objects)
     std::vector<Enemy*> spare;
     // Black holes of Enemies in list order, kept up to date whenever Enemies changes (rebuilt
     // only when their order may have changed), so gravity does not walk every enemy.

@@ -37,6 +37,7 @@ struct Busy : Test::BatchFixture {
     Game::Particles Sparks{64, Rng};
     World W{1, &Grid, &Sparks};
     Enemy Grunt, Snake;
+    std::array<Vector2, Enemy::TailLength> SnakeTail;
 
     Busy() {
         Grid.ExplosiveForce(30, {4, 2}, 20, -4);
@@ -51,7 +52,7 @@ struct Busy : Test::BatchFixture {
         Grunt.Pos = {-10, 5};
         Snake.Kind = EnemyKind::Snake;
         Snake.Pos = {10, -5};
-        Snake.Tail.emplace();
+        Snake.Tail = &SnakeTail;
         for (size_t i = 0; i < Snake.Tail->size(); ++i) (*Snake.Tail)[i] = {11.0f + 0.5f * static_cast<float>(i), -5};
         W.Enemies = {&Grunt, &Snake};
         W.PlayerAlive = false;

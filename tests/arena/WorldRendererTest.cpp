@@ -254,7 +254,8 @@ TEST(WorldRenderer, BulletIsAStreakMostlyBehindItsPosition) {
 TEST(WorldRenderer, SnakeTailShrinksAndDimsTowardsItsEndAndPointsAhead) {
     Orvex::Test::BatchFixture fx;
     Enemy e = MakeEnemy(EnemyKind::Snake, {0, 0});
-    e.Tail.emplace();
+    std::array<Vector2, Enemy::TailLength> tail;
+    e.Tail = &tail;
     for (int n = 0; n < Enemy::TailLength; ++n) (*e.Tail)[static_cast<size_t>(n)] = {-(n + 1) * 0.5f, 0};
     WorldRenderer::DrawEnemy(fx.Batch, e, 0);
     auto lines = ReadLines(fx.Batch);

@@ -92,7 +92,7 @@ TEST_F(WorldState, SpawnClampsSetsFieldsAndDrawsTwoOrThreeValues) {
 TEST_F(WorldState, SnakeTailStartsOnTheClampedSpawnPointAlsoWhenRecycled) {
     NewGame();
     Enemy& s = world.Spawn(EnemyKind::Snake, {-100, 0}, 0.9f);
-    ASSERT_TRUE(s.Tail.has_value());
+    ASSERT_NE(s.Tail, nullptr);
     for (Vector2 p : *s.Tail) EXPECT_EQ(p, Vector2(-45 + 0.85f, 0));
 
     // Scribble on the tail, recycle the object through a new game, and spawn a snake again.
