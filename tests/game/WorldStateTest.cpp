@@ -2,6 +2,8 @@
 #include "WorldFixture.h"
 
 #include <cmath>
+#include <set>
+#include <vector>
 
 namespace Orvex::Game::Testing {
 namespace {
@@ -87,6 +89,26 @@ TEST_F(WorldState, SpawnClampsSetsFieldsAndDrawsTwoOrThreeValues) {
     EXPECT_FLOAT_EQ(hole.Pos.x, 43.3f);
     EXPECT_FLOAT_EQ(hole.Pos.y, 32.3f);
     EXPECT_FLOAT_EQ(hole.Radius, 1.7f);
+}
+
+TEST_F(WorldState, EnemiesBeyondOneSlabEachKeepTheirOwnObjectAndSnakeBody) {
+    // Well past the objects of one slab, every other one a snake: no object or body is shared.
+    NewGame();
+    world.Freeze = true;
+    std::vector<Enemy*> made;
+    for (int i = 0; i < 700; ++i) {
+        const EnemyKind kind = i % 2 ? EnemyKind::Snake : EnemyKind::Grunt;
+        made.push_back(&world.Spawn(kind, {-40.0f + 0.1f * static_cast<float>(i), 20}, 0.9f));
+    }
+    Join();
+    std::set<const void*> seen;
+    for (const Enemy* e : made) {
+        EXPECT_TRUE(seen.insert(e).second);
+        if (e->Kind != EnemyKind::Snake) continue;
+        ASSERT_NE(e->Tail, nullptr);
+        EXPECT_TRUE(seen.insert(e->Tail).second);
+        for (Vector2 p : *e->Tail) EXPECT_EQ(p, e->Pos);
+    }
 }
 
 TEST_F(WorldState, SnakeTailStartsOnTheClampedSpawnPointAlsoWhenRecycled) {
