@@ -160,30 +160,6 @@ inline bool IsNan(float x) { return (BitCast<uint32_t>(x) & 0x7fffffffu) > 0x7f8
 
 } // namespace PortableMathDetail
 
-/// sin x, x in radians; NaN for infinities and NaN, -0 for -0.
-inline float Sin(float x) {
-    using namespace PortableMathDetail;
-    const Reduced a = ReduceHalfPi(x);
-    switch (a.Quadrant & 3) {
-        case 0: return static_cast<float>(SinKernel(a.Rest));
-        case 1: return static_cast<float>(CosKernel(a.Rest));
-        case 2: return static_cast<float>(-SinKernel(a.Rest));
-        default: return static_cast<float>(-CosKernel(a.Rest));
-    }
-}
-
-/// cos x, x in radians; NaN for infinities and NaN.
-inline float Cos(float x) {
-    using namespace PortableMathDetail;
-    const Reduced a = ReduceHalfPi(x);
-    switch (a.Quadrant & 3) {
-        case 0: return static_cast<float>(CosKernel(a.Rest));
-        case 1: return static_cast<float>(-SinKernel(a.Rest));
-        case 2: return static_cast<float>(-CosKernel(a.Rest));
-        default: return static_cast<float>(SinKernel(a.Rest));
-    }
-}
-
 /// Sine and cosine of a float angle as the kernels give them, in double, before rounding.
 struct WideSineCosine {
     double Sin, Cos;
@@ -191,14 +167,19 @@ struct WideSineCosine {
 inline WideSineCosine WideSinCos(float x) {
     using namespace PortableMathDetail;
     const Reduced a = ReduceHalfPi(x);
-    const double s = SinKernel(a.Rest), c = CosKernel(a.Rest);
-    switch (a.Quadrant & 3) {
-        case 0: return {s, c};
-        case 1: return {c, -s};
-        case 2: return {-s, -c};
-        default: return {-c, s};
-    }
+    const uint64_t s = BitCast<uint64_t>(SinKernel(a.Rest)), c = BitCast<uint64_t>(CosKernel(a.Rest));
+    // Quadrant q gives (sin, cos) = (s, c), (c, -s), (-s, -c), (-c, s). Put in place by the
+    // quadrant's bits, not a branch: angles of a crowd fall in every quadrant at random.
+    const auto q = static_cast<uint64_t>(a.Quadrant);
+    const uint64_t swap = 0 - (q & 1), sinSign = (q & 2) << 62, cosSign = ((q + 1) & 2) << 62;
+    return {BitCast<double>(((s & ~swap) | (c & swap)) ^ sinSign), BitCast<double>(((c & ~swap) | (s & swap)) ^ cosSign)};
 }
+
+/// sin x, x in radians; NaN for infinities and NaN, -0 for -0.
+inline float Sin(float x) { return static_cast<float>(WideSinCos(x).Sin); }
+
+/// cos x, x in radians; NaN for infinities and NaN.
+inline float Cos(float x) { return static_cast<float>(WideSinCos(x).Cos); }
 
 /// Sin(x) and Cos(x), bit for bit, from one range reduction.
 inline SineCosine SinCos(float x) {

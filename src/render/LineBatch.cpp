@@ -480,7 +480,7 @@ struct Turner {
     double C, S, StepC, StepS;
     // stepC, stepS: the cosine and sine of the step angle, in double.
     Turner(float start, double stepC, double stepS) : StepC(stepC), StepS(stepS) {
-        const Core::WideSineCosine t = SteadyWideSinCos(start);
+        const Core::WideSineCosine t = Core::WideSinCos(start);
         C = t.Cos;
         S = t.Sin;
     }
@@ -498,7 +498,7 @@ const LineBatch::Step& LineBatch::Step::For(float angle) {
     // Compared bit for bit: -0 and +0 have sines of opposite signs.
     if (std::memcmp(&angle, &Angle, sizeof angle) != 0) {
         Angle = angle;
-        const Core::WideSineCosine t = SteadyWideSinCos(angle);
+        const Core::WideSineCosine t = Core::WideSinCos(angle);
         C = t.Cos;
         S = t.Sin;
     }

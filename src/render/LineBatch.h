@@ -24,20 +24,6 @@
 
 namespace Orvex::Render {
 
-/// Core::WideSinCos(angle) bit for bit, for the many unrelated angles of a crowd.
-// Those fall in every quadrant at random, so the kernels' results are put in place by the
-// quadrant's bits rather than by a branch on it that would miss half the time. Quadrant q gives
-// (sin, cos) = (s, c), (c, −s), (−s, −c), (−c, s) for q = 0, 1, 2, 3.
-inline Core::WideSineCosine SteadyWideSinCos(float angle) {
-    namespace M = Core::PortableMathDetail;
-    const M::Reduced a = M::ReduceHalfPi(angle);
-    const uint64_t s = M::BitCast<uint64_t>(M::SinKernel(a.Rest)), c = M::BitCast<uint64_t>(M::CosKernel(a.Rest));
-    const auto q = static_cast<uint64_t>(a.Quadrant);
-    const uint64_t swap = 0 - (q & 1), sinSign = (q & 2) << 62, cosSign = ((q + 1) & 2) << 62;
-    return {M::BitCast<double>(((s & ~swap) | (c & swap)) ^ sinSign),
-            M::BitCast<double>(((c & ~swap) | (s & swap)) ^ cosSign)};
-}
-
 class LineBatch {
 public:
     /// One quad corner: eleven packed floats, the layout the line shader reads.
@@ -94,9 +80,12 @@ public:
     /// A rotation as Shape applies it: the cosine and sine of its angle.
     struct Turn {
         float Cos = 1, Sin = 0;
-        /// Core::SinCos of `angle` (radians, ccw) bit for bit, the same bits on every build; work it
-        /// out once for shapes that share it.
-        static Turn Of(float angle);
+        /// Core::SinCos of `angle` (radians, ccw), the same bits on every build; work it out once for
+        /// shapes that share it.
+        static Turn Of(float angle) {
+            const Core::SineCosine sc = Core::SinCos(angle);
+            return {sc.Cos, sc.Sin};
+        }
     };
     /// Capped polyline through `pts` scaled, rotated by `angle` (radians, ccw) and moved to `pos`.
     /// `closed` adds the last→first line when there are at least 3 points.
@@ -305,10 +294,5 @@ private:
 };
 
 static_assert(sizeof(LineBatch::Vertex) == 44, "the shader reads 11 packed floats per vertex");
-
-inline LineBatch::Turn LineBatch::Turn::Of(float angle) {
-    const Core::WideSineCosine w = SteadyWideSinCos(angle);
-    return {static_cast<float>(w.Cos), static_cast<float>(w.Sin)};
-}
 
 } // namespace Orvex::Render

@@ -39,10 +39,6 @@ constexpr float BombFlashLength = World::BombFlashSeconds;
 constexpr float SpawnFadeSeconds = Game::DirectedSpawnSeconds;
 constexpr float EnemyCullHalf = 3.0f;
 
-// Core::Sin bit for bit. Enemies' ages and phases are unrelated, so the quadrant is applied
-// without a branch that would miss for every other enemy.
-float Sine(float x) { return static_cast<float>(SteadyWideSinCos(x).Sin); }
-
 bool InView(Vector2 p, const Rect& view) {
     return view.XMin() <= p.x && p.x < view.XMax() && view.YMin() <= p.y && p.y < view.YMax();
 }
@@ -91,7 +87,7 @@ void DrawWanderer(Outlines& b, const Enemy& e, Color c, float, float r) {
 }
 
 void DrawGrunt(Outlines& b, const Enemy& e, Color c, float, float r) {
-    const float l = 0.18f * Sine(6.0f * e.Age + e.Phase);
+    const float l = 0.18f * Core::Sin(6.0f * e.Age + e.Phase);
     const Turn none{};  // cos 0 and sin 0 exactly
     b.Shape(Shapes::Diamond, e.Pos, none, Vector2{r * (1 + l), r * (1 - l)}, c, 0.2f, true);
     b.Shape(Shapes::Diamond, e.Pos, none, Vector2{0.45f * r * (1 - l), 0.45f * r * (1 + l)}, c * 0.8f, 0.16f, true);
@@ -120,11 +116,11 @@ void DrawSnake(Outlines& b, const Enemy& e, Color c, float, float r) {
 void DrawBlackHole(Outlines& b, const Enemy& e, Color c, float f, float r) {
     if (e.HitFlash > 0) c = Color{f, f, f, f};
     if (e.Active) {
-        float big = r * (1.0f + 0.08f * Sine(9.0f * e.Age));
+        float big = r * (1.0f + 0.08f * Core::Sin(9.0f * e.Age));
         b.Circle(e.Pos, big, c, 0.28f, 28, e.Age);
         for (int m = 1; m <= 3; ++m) {
             float fm = static_cast<float>(m);
-            float ring = big * (1.0f - 0.22f * fm + 0.08f * Sine(5.0f * e.Age + fm));
+            float ring = big * (1.0f - 0.22f * fm + 0.08f * Core::Sin(5.0f * e.Age + fm));
             b.Circle(e.Pos, ring, c * (0.7f - 0.12f * fm), 0.2f, 20, -(fm + 1.0f) * e.Age);
         }
     } else {
@@ -140,7 +136,7 @@ void DrawRepulsar(Outlines& b, const Enemy& e, Color c, float f, float r) {
 }
 
 void DrawMayfly(Outlines& b, const Enemy& e, Color c, float, float r) {
-    b.Shape(Shapes::Mayfly, e.Pos, e.Angle, Vector2{r, r * (0.75f + 0.25f * Sine(30.0f * e.Age + e.Phase))}, c,
+    b.Shape(Shapes::Mayfly, e.Pos, e.Angle, Vector2{r, r * (0.75f + 0.25f * Core::Sin(30.0f * e.Age + e.Phase))}, c,
             0.17f, true);
 }
 
@@ -175,7 +171,7 @@ float WorldRenderer::SpawnFade(const Enemy& e, float& scale) {
     }
     float t = std::clamp(1.0f - e.SpawnLeft / SpawnFadeSeconds, 0.0f, 1.0f);
     scale = 1.8f + (1.0f - 1.8f) * t;
-    return (0.35f + 0.65f * (0.5f + 0.5f * Sine(40.0f * e.Age))) * t;
+    return (0.35f + 0.65f * (0.5f + 0.5f * Core::Sin(40.0f * e.Age))) * t;
 }
 
 float WorldRenderer::BombRadius(float bombFlash) {

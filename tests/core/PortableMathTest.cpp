@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "core/PortableMath.h"
 #include "core/PortableMathLanes.h"
@@ -83,6 +84,47 @@ TEST(PortableMath, SinAndCosAreCorrectlyRoundedToWithinAFractionOfAnUlp) {
         }
     }
     EXPECT_LT(worst, Bound);
+}
+
+// The quadrant is applied by bits, not by a branch: every result must be the kernel the quadrant
+// names with the sign it names, bit for bit, in double and rounded to float: every quadrant both
+// ways round, zeros, points next to multiples of pi/2, the edge of the exact reduction at 2^24 and
+// past it, subnormals, infinities and NaN, and a sweep.
+TEST(PortableMath, SineAndCosineTakeTheKernelAndSignTheirQuadrantNames) {
+    std::vector<float> angles = {0.0f, -0.0f, 1e-40f, -1e-40f, 1e-8f, 0.7853982f, 1.5707964f, 1.5707963f,
+                                 -1.5707964f, 3.1415927f, -3.1415927f, 4.712389f, 6.2831855f, -6.2831855f,
+                                 16777215.0f, -16777215.0f, 16777216.0f, -16777216.0f, 1e30f, -3.4e38f,
+                                 std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                 std::nanf(""), -std::nanf("")};
+    for (int k = -40; k <= 40; ++k) {
+        const float near = static_cast<float>(k) * 1.5707964f;
+        angles.push_back(near);
+        angles.push_back(std::nextafter(near, 1e9f));
+        angles.push_back(std::nextafter(near, -1e9f));
+    }
+    for (int i = 0; i < 20000; ++i) angles.push_back(-500.0f + 0.05000371f * static_cast<float>(i));
+    const auto bits = [](auto v) {
+        uint64_t b = 0;
+        std::memcpy(&b, &v, sizeof v);
+        return b;
+    };
+    namespace D = Orvex::Core::PortableMathDetail;
+    for (float a : angles) {
+        const D::Reduced r = D::ReduceHalfPi(a);
+        const double s = D::SinKernel(r.Rest), c = D::CosKernel(r.Rest);
+        double wantSin = -c, wantCos = s;
+        switch (r.Quadrant & 3) {
+            case 0: wantSin = s, wantCos = c; break;
+            case 1: wantSin = c, wantCos = -s; break;
+            case 2: wantSin = -s, wantCos = -c; break;
+            default: break;
+        }
+        const Orvex::Core::WideSineCosine got = Orvex::Core::WideSinCos(a);
+        ASSERT_EQ(bits(got.Sin), bits(wantSin)) << a;
+        ASSERT_EQ(bits(got.Cos), bits(wantCos)) << a;
+        ASSERT_EQ(bits(Orvex::Core::Sin(a)), bits(static_cast<float>(wantSin))) << a;
+        ASSERT_EQ(bits(Orvex::Core::Cos(a)), bits(static_cast<float>(wantCos))) << a;
+    }
 }
 
 TEST(PortableMath, SinCosMatchesSinAndCosBitForBit) {

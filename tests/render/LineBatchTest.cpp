@@ -427,38 +427,6 @@ TEST_F(BatchFixture, ShapeByAngleDrawsWhatItsTurnDraws) {
     }
 }
 
-// The renderer's branch-free sine and cosine must be the portable ones bit for bit, in double and
-// rounded to float: every quadrant both ways round, zeros, points next to multiples of pi/2, the
-// edge of the exact reduction at 2^24 and past it, subnormals, infinities and NaN, and a sweep.
-TEST(SteadyTrig, EqualsThePortableSineAndCosineBitForBit) {
-    std::vector<float> angles = {0.0f, -0.0f, 1e-40f, -1e-40f, 1e-8f, 0.7853982f, 1.5707964f, 1.5707963f,
-                                 -1.5707964f, 3.1415927f, -3.1415927f, 4.712389f, 6.2831855f, -6.2831855f,
-                                 16777215.0f, -16777215.0f, 16777216.0f, -16777216.0f, 1e30f, -3.4e38f,
-                                 std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                                 std::nanf(""), -std::nanf("")};
-    for (int k = -40; k <= 40; ++k) {
-        const float near = static_cast<float>(k) * 1.5707964f;
-        angles.push_back(near);
-        angles.push_back(std::nextafter(near, 1e9f));
-        angles.push_back(std::nextafter(near, -1e9f));
-    }
-    for (int i = 0; i < 20000; ++i) angles.push_back(-500.0f + 0.05000371f * static_cast<float>(i));
-    const auto bits = [](auto v) {
-        uint64_t b = 0;
-        std::memcpy(&b, &v, sizeof v);
-        return b;
-    };
-    for (float a : angles) {
-        const Orvex::Core::WideSineCosine want = Orvex::Core::WideSinCos(a), got = Orvex::Render::SteadyWideSinCos(a);
-        ASSERT_EQ(bits(got.Sin), bits(want.Sin)) << a;
-        ASSERT_EQ(bits(got.Cos), bits(want.Cos)) << a;
-        const Orvex::Core::SineCosine sc = Orvex::Core::SinCos(a);
-        const LineBatch::Turn t = LineBatch::Turn::Of(a);
-        ASSERT_EQ(bits(t.Sin), bits(sc.Sin)) << a;
-        ASSERT_EQ(bits(t.Cos), bits(sc.Cos)) << a;
-    }
-}
-
 // A circle's or arc's step is remembered between calls; a call with another step (a -0 sweep
 // included, whose sine differs in sign) must not reuse it.
 TEST_F(BatchFixture, CirclesAndArcsAfterOtherStepsDrawAsWhenFresh) {
