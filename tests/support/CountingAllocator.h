@@ -24,6 +24,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+// The compiler's SIMD headers declare posix_memalign again (without noexcept); that declaration
+// must come before the counter's definition, or Clang rejects it in files that include them later.
+#if __has_include(<mm_malloc.h>)
+#include <mm_malloc.h>
+#endif
 
 #if defined(__GLIBC__)
 #include <dlfcn.h>
