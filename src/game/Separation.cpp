@@ -119,8 +119,9 @@ void SweepRow(float* x, float* y, const float* r, size_t n, size_t i, size_t fro
 } // namespace
 
 void Separator::Reserve(size_t discs) {
-    cellStart.reserve(static_cast<size_t>(MaxSide) * MaxSide + 2);
+    cellStart.reserve(static_cast<size_t>(MaxSide + 1) * (MaxSide + 1) + 2);
     cellOf.reserve(discs);
+    cCell.reserve(discs);
     for (auto* v : {&cx, &cy, &cReach}) v->reserve(discs + Lane);
     cIndex.reserve(discs + Lane);
     if (candidates.size() < discs * PairsPer) {
@@ -201,12 +202,14 @@ bool Separator::Measure(const float* x, const float* y, const float* r, size_t n
     oy = yMin;
     w = std::min(static_cast<int>((xMax - xMin) * inv), MaxSide - 1) + 1;
     h = std::min(static_cast<int>((yMax - yMin) * inv), MaxSide - 1) + 1;
+    stride = w + 1;
     return true;
 }
 
 void Separator::Bin(const float* x, const float* y, const float* r, size_t n) {
-    // Counts go two places on, so that after placing, cellStart[c] is where cell c begins.
-    cellStart.assign(static_cast<size_t>(w * h) + 2, 0);
+    // Counts go two places on, so that after placing, cellStart[c] is where cell c begins; the
+    // empty column and row past the edges are counted too.
+    cellStart.assign(static_cast<size_t>(stride * (h + 1)) + 2, 0);
     cellOf.resize(n);
     // CellAt four at a time, with its very operations.
     const Lanes::F4 lastCol = Lanes::Splat(static_cast<float>(w - 1)), lastRow = Lanes::Splat(static_cast<float>(h - 1));
@@ -215,7 +218,7 @@ void Separator::Bin(const float* x, const float* y, const float* r, size_t n) {
         Lanes::F4 col = (Lanes::Load(x + i) - ox) * inv, row = (Lanes::Load(y + i) - oy) * inv;
         col = Lanes::Select(col < 0.0f, Lanes::Splat(0), Lanes::Select(lastCol < col, lastCol, col));
         row = Lanes::Select(row < 0.0f, Lanes::Splat(0), Lanes::Select(lastRow < row, lastRow, row));
-        const Lanes::I4 cell = __builtin_convertvector(row, Lanes::I4) * w + __builtin_convertvector(col, Lanes::I4);
+        const Lanes::I4 cell = __builtin_convertvector(row, Lanes::I4) * stride + __builtin_convertvector(col, Lanes::I4);
         std::memcpy(cellOf.data() + i, &cell, sizeof cell);
     }
     for (; i < n; ++i) cellOf[i] = CellAt(x[i], y[i]);
@@ -229,19 +232,23 @@ void Separator::Bin(const float* x, const float* y, const float* r, size_t n) {
     }
     cIndex.resize(padded);
     std::fill(cIndex.begin() + static_cast<ptrdiff_t>(n), cIndex.end(), 0);
+    cCell.resize(n);
     for (i = 0; i < n; ++i) {
         const size_t k = static_cast<size_t>(cellStart[static_cast<size_t>(cellOf[i]) + 1]++);
         cx[k] = x[i];
         cy[k] = y[i];
         cReach[k] = r[i] * reachPerRadius + reachExtra;
         cIndex[k] = static_cast<int>(i);
+        cCell[k] = cellOf[i];
     }
 }
 
 bool Separator::FindCandidates(size_t n) {
     // Each pair of discs in the same or neighbouring cells is met once: from the earlier place
     // in its cell, from the left cell of a row, or from the upper row. A pair is kept as one
-    // key, the earlier disc in the high half.
+    // key, the earlier disc in the high half. Walking the places, not the cells, leaves no
+    // branch on empty cells; the empty column and row past the edges make every neighbourhood
+    // three cells wide, so a disc's two runs come from its cell alone.
     const int room = static_cast<int>(found.size());
     int pairs = 0;
     const Lanes::I4 laneNo{0, 1, 2, 3};
@@ -249,49 +256,42 @@ bool Separator::FindCandidates(size_t n) {
     const float* py = cy.data();
     const float* pr = cReach.data();
     const int* pi = cIndex.data();
+    const int* start = cellStart.data();
     uint32_t* out = found.data();
-    for (int row = 0; row < h; ++row) {
-        for (int col = 0; col < w; ++col) {
-            const int cell = row * w + col;
-            const int first = cellStart[static_cast<size_t>(cell)], end = cellStart[static_cast<size_t>(cell) + 1];
-            if (first == end) continue;
-            const int sameEnd = cellStart[static_cast<size_t>(cell + (col + 1 < w ? 2 : 1))];
-            int belowFirst = 0, belowEnd = 0;
-            if (row + 1 < h) {
-                belowFirst = cellStart[static_cast<size_t>(cell + w - (col > 0 ? 1 : 0))];
-                belowEnd = cellStart[static_cast<size_t>(cell + w + (col + 1 < w ? 2 : 1))];
+    const int discs = static_cast<int>(n);
+    for (int s = 0; s < discs; ++s) {
+        const int cell = cCell[static_cast<size_t>(s)];
+        // The rest of its cell and the next, then the three cells under them.
+        const int sameFirst = s + 1, sameEnd = start[cell + 2];
+        const int belowFirst = start[cell + stride - 1], belowEnd = start[cell + stride + 2];
+        // Each lane read may write one key before it is counted.
+        if (pairs + (sameEnd - s) + (belowEnd - belowFirst) + 2 * static_cast<int>(Lane) > room) return false;
+        const float xs = px[s], ys = py[s], rs = pr[s];
+        const Lanes::I4 self = Lanes::I4{} + pi[s], selfHigh = self << 16;
+        auto run = [&](int a, int b) {
+            for (int k = a; k < b; k += static_cast<int>(Lane)) {
+                const size_t u = static_cast<size_t>(k);
+                const Lanes::F4 dx = xs - Lanes::Load(px + u), dy = ys - Lanes::Load(py + u);
+                const Lanes::F4 t = rs + Lanes::Load(pr + u);
+                const Lanes::I4 keep = (dx * dx + dy * dy < t * t) & (laneNo + k < b);
+                Lanes::I4 other;
+                std::memcpy(&other, pi + u, sizeof other);
+                const Lanes::I4 less = other < self;
+                const Lanes::I4 key = (less & ((other << 16) | self)) | (~less & (selfHigh | other));
+                // Branch-free, as which lanes pass is hard to predict: the kept are closed up
+                // and all four written, and the count moves on by the kept.
+                const Closing& closing = Closings[static_cast<size_t>(Lanes::Bits(keep))];
+                Lanes::I4 byOne, byTwo;
+                std::memcpy(&byOne, closing.byOne, sizeof byOne);
+                std::memcpy(&byTwo, closing.byTwo, sizeof byTwo);
+                Lanes::I4 packed = (byOne & __builtin_shufflevector(key, key, 1, 2, 3, 3)) | (~byOne & key);
+                packed = (byTwo & __builtin_shufflevector(packed, packed, 2, 3, 3, 3)) | (~byTwo & packed);
+                std::memcpy(out + pairs, &packed, sizeof packed);
+                pairs += closing.count;
             }
-            for (int s = first; s < end; ++s) {
-                // Each lane read may write one key before it is counted.
-                if (pairs + (sameEnd - s) + (belowEnd - belowFirst) + 2 * static_cast<int>(Lane) > room) return false;
-                const float xs = px[s], ys = py[s], rs = pr[s];
-                const Lanes::I4 self = Lanes::I4{} + pi[s], selfHigh = self << 16;
-                auto run = [&](int a, int b) {
-                    for (int k = a; k < b; k += static_cast<int>(Lane)) {
-                        const size_t u = static_cast<size_t>(k);
-                        const Lanes::F4 dx = xs - Lanes::Load(px + u), dy = ys - Lanes::Load(py + u);
-                        const Lanes::F4 t = rs + Lanes::Load(pr + u);
-                        const Lanes::I4 keep = (dx * dx + dy * dy < t * t) & (laneNo + k < b);
-                        Lanes::I4 other;
-                        std::memcpy(&other, pi + u, sizeof other);
-                        const Lanes::I4 less = other < self;
-                        const Lanes::I4 key = (less & ((other << 16) | self)) | (~less & (selfHigh | other));
-                        // Branch-free, as which lanes pass is hard to predict: the kept are
-                        // closed up and all four written, and the count moves on by the kept.
-                        const Closing& closing = Closings[static_cast<size_t>(Lanes::Bits(keep))];
-                        Lanes::I4 byOne, byTwo;
-                        std::memcpy(&byOne, closing.byOne, sizeof byOne);
-                        std::memcpy(&byTwo, closing.byTwo, sizeof byTwo);
-                        Lanes::I4 packed = (byOne & __builtin_shufflevector(key, key, 1, 2, 3, 3)) | (~byOne & key);
-                        packed = (byTwo & __builtin_shufflevector(packed, packed, 2, 3, 3, 3)) | (~byTwo & packed);
-                        std::memcpy(out + pairs, &packed, sizeof packed);
-                        pairs += closing.count;
-                    }
-                };
-                run(s + 1, sameEnd);
-                run(belowFirst, belowEnd);
-            }
-        }
+        };
+        run(sameFirst, sameEnd);
+        run(belowFirst, belowEnd);
     }
     // Rows in index order, each row's candidates in index order: sorted by the later disc, then
     // stably by the earlier one. Both counts are taken in one read of the pairs.
@@ -318,7 +318,7 @@ int Separator::CellAt(float x, float y) const {
     // Clamped before the conversion: a point beyond the cells counts in the nearest edge cell.
     const int col = static_cast<int>(std::clamp((x - ox) * inv, 0.0f, static_cast<float>(w - 1)));
     const int row = static_cast<int>(std::clamp((y - oy) * inv, 0.0f, static_cast<float>(h - 1)));
-    return row * w + col;
+    return row * stride + col;
 }
 
 void Separator::Reanchor(size_t row, size_t j, float x, float y, float reach) {
@@ -327,11 +327,11 @@ void Separator::Reanchor(size_t row, size_t j, float x, float y, float reach) {
     ay[j] = y;
     moved[j] = 1;
     const int cell = CellAt(x, y);
-    const int col = cell % w, cellRow = cell / w;
+    const int col = cell % stride, cellRow = cell / stride;
     const int c0 = std::max(col - 1, 0), c1 = std::min(col + 1, w - 1);
     const int after = static_cast<int>(row), before = static_cast<int>(j);
     for (int rr = std::max(cellRow - 1, 0); rr <= std::min(cellRow + 1, h - 1); ++rr) {
-        const int a = cellStart[static_cast<size_t>(rr * w + c0)], b = cellStart[static_cast<size_t>(rr * w + c1 + 1)];
+        const int a = cellStart[static_cast<size_t>(rr * stride + c0)], b = cellStart[static_cast<size_t>(rr * stride + c1 + 1)];
         for (int k = a; k < b; ++k) {
             const size_t u = static_cast<size_t>(k);
             const int other = cIndex[u];

@@ -59,10 +59,12 @@ private:
 
     float ox = 0, oy = 0, inv = 1; ///< the cells' corner and 1 / side
     int w = 1, h = 1;
+    int stride = 2; ///< cells from one row to the next: w and an empty column past the edge
     float far = 0; ///< how far a disc may move from its anchor
     float reachPerRadius = 0, reachExtra = 0; ///< a disc's share of a candidate pair's reach
     std::vector<int> cellStart;          ///< first place of each cell in the cell order, and the end
-    std::vector<int> cellOf;             ///< each disc's cell
+    std::vector<int> cellOf;             ///< each disc's cell (row * stride + column)
+    std::vector<int> cCell;              ///< the cell of each place in the cell order
     std::vector<float> cx, cy, cReach;   ///< the discs in cell order (where they began), then sentinels
     std::vector<int> cIndex;             ///< the disc in each place of the cell order
     std::vector<uint32_t> found;         ///< candidate pairs as found: earlier disc << 16 | later
