@@ -26,7 +26,8 @@ World::World(uint32_t seed, Game::SpringGrid* grid, Game::Particles* particles)
     pool.reserve(512);
     spare.reserve(512);
     blackHoles.reserve(512);
-    sepEnemies.reserve(512);
+    sepIndex.reserve(512);
+    marks.reserve(512);
     sepX.reserve(512);
     sepY.reserve(512);
     sepRadius.reserve(512);
@@ -141,7 +142,8 @@ Enemy* World::NewEnemy() {
         pool.reserve(cap);
         spare.reserve(cap);
         blackHoles.reserve(cap);
-        sepEnemies.reserve(cap);
+        sepIndex.reserve(cap);
+        marks.reserve(cap);
         sepX.reserve(cap);
         sepY.reserve(cap);
         sepRadius.reserve(cap);
@@ -248,20 +250,52 @@ void World::JoinQueue() {
 void World::RemoveDead() {
     // A hole removed, or moved from the back into a gap, may change the holes' order; any other
     // removal leaves their list as it is.
-    bool holesChanged = holesListedFor != Enemies.size();
+    const bool listed = holesListedFor == Enemies.size();
+    const bool marked = marksFresh && marks.size() == Enemies.size();
+    marksFresh = false;
+    const bool holesMoved = marked ? RemoveMarkedDead() : RemoveDeadByWalk();
+    if (listed && !holesMoved) holesListedFor = Enemies.size();
+    else if (marked) ListHolesFromMarks();
+    else RefreshBlackHoles();
+}
+
+bool World::RemoveMarkedDead() {
+    // The marks follow the swaps, so they still describe Enemies afterwards.
+    bool holesMoved = false;
+    for (size_t i = Enemies.size(); i-- > 0;) {
+        if (!(marks[i] & MarkDead)) continue;
+        const size_t last = Enemies.size() - 1;
+        holesMoved = holesMoved || (marks[i] & MarkHole) || (i != last && (marks[last] & MarkHole));
+        pool.push_back(Enemies[i]);
+        Enemies[i] = Enemies[last];
+        marks[i] = marks[last];
+        Enemies.pop_back();
+    }
+    marks.resize(Enemies.size());
+    return holesMoved;
+}
+
+bool World::RemoveDeadByWalk() {
+    bool holesMoved = false;
     constexpr size_t Ahead = 16; // little work per enemy: fetch far ahead
     for (size_t i = Enemies.size(); i-- > 0;) {
         if (i >= Ahead) __builtin_prefetch(Enemies[i - Ahead]);
         if (!Enemies[i]->Dead) continue;
         const size_t last = Enemies.size() - 1;
-        holesChanged = holesChanged || Enemies[i]->Kind == EnemyKind::BlackHole ||
-                       (i != last && Enemies[last]->Kind == EnemyKind::BlackHole);
+        holesMoved = holesMoved || Enemies[i]->Kind == EnemyKind::BlackHole ||
+                     (i != last && Enemies[last]->Kind == EnemyKind::BlackHole);
         pool.push_back(Enemies[i]);
         Enemies[i] = Enemies[last];
         Enemies.pop_back();
     }
-    if (holesChanged) RefreshBlackHoles();
-    else holesListedFor = Enemies.size();
+    return holesMoved;
+}
+
+void World::ListHolesFromMarks() {
+    blackHoles.clear();
+    for (size_t k = 0; k < marks.size(); ++k)
+        if (marks[k] & MarkHole) blackHoles.push_back(Enemies[k]);
+    holesListedFor = Enemies.size();
 }
 
 void World::RefreshBlackHoles() {

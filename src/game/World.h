@@ -120,7 +120,14 @@ private:
     Core::Vector2 Target() const;
     void Sound(Sfx s, Core::Vector2 at);
     void JoinQueue();
+    /// Drops the dead from Enemies (each gap filled from the back) and keeps the holes' list.
     void RemoveDead();
+    /// RemoveDead's removal by the marks, which it keeps in step; true when a hole was removed or moved.
+    bool RemoveMarkedDead();
+    /// The same, reading every enemy.
+    bool RemoveDeadByWalk();
+    /// RefreshBlackHoles from the marks.
+    void ListHolesFromMarks();
     void RefreshBlackHoles();
     Enemy* NewEnemy();
 
@@ -182,6 +189,7 @@ private:
     void UpdateRepulsar(Enemy& e, float dt);
     void UpdateMayfly(Enemy& e, float dt);
     static void BounceOffWalls(Enemy& e);
+    /// Pushes overlapping enemies apart; also gathers what Collide reads, with the moved positions.
     void Separate();
 
     // Hits, kills, score and bombs (WorldCombat.cpp).
@@ -213,8 +221,9 @@ private:
     // only when their order may have changed), so gravity does not walk every enemy.
     std::vector<const Enemy*> blackHoles;
     size_t holesListedFor = 0; ///< the length of Enemies when blackHoles was last brought up to date
-    // Scratch of the separation pass: the enemies taking part, their positions and radii.
-    std::vector<Enemy*> sepEnemies;
+    // Scratch of the separation pass: the enemies taking part (by index in Enemies), their
+    // positions and radii.
+    std::vector<uint32_t> sepIndex;
     std::vector<float> sepX, sepY, sepRadius;
     Separator separator;
     // Scratch of the bullet pass: enemy positions and squared hit reach (-1 for enemies that
@@ -226,6 +235,17 @@ private:
     };
     std::vector<float> hitX, hitY, hitReachSq, shipReachSq;
     std::vector<SnakeBox> snakeBoxes;
+    // What RemoveDead needs of each enemy, by index in Enemies: Dead as the snapshot found it or
+    // a bullet left it, and whether it is a hole. Valid while `marksFresh`; a walk that kills
+    // enemies without marking them (ClearEnemies) clears that.
+    static constexpr uint8_t MarkDead = 1, MarkHole = 2;
+    std::vector<uint8_t> marks;
+    bool marksFresh = false;
+    bool hitsGathered = false; ///< the bullet pass's lists hold this step's enemies, moved apart
+    /// One walk over Enemies for the separation and the bullet pass: fills sepIndex, sepX, sepY,
+    /// sepRadius (members of the separation first; returns their count), the hit lists with the
+    /// positions before separation, snakeBoxes' indices and marks.
+    size_t GatherEnemies();
     // Scratch of the enemy step: what every enemy of a kind shares (factors of the step's length,
     // the hunters' target), the bullets by cell for the weavers' dodge (filed by the first weaver
     // of the step), the awake holes' pulls, and what the holes may swallow (by index in Enemies:

@@ -89,38 +89,65 @@ HitBox BoxOfHittable(const float* xs, const float* ys, const float* reachSq, siz
 }
 } // namespace
 
-void World::Collide() {
-    // Enemy positions and radii do not change during the bullet pass, and an enemy only stops
-    // being hittable when a bullet kills it, so a snapshot answers "which enemy is first" exactly.
+size_t World::GatherEnemies() {
     const size_t count = Enemies.size();
+    sepIndex.resize(count);
+    sepX.resize(count);
+    sepY.resize(count);
+    sepRadius.resize(count);
     hitX.resize(count);
     hitY.resize(count);
     hitReachSq.resize(count);
     shipReachSq.resize(count);
+    marks.resize(count);
     snakeBoxes.clear();
+    uint32_t* __restrict sepAt = sepIndex.data();
+    float* __restrict sx = sepX.data();
+    float* __restrict sy = sepY.data();
+    float* __restrict sr = sepRadius.data();
     float* __restrict xs = hitX.data();
     float* __restrict ys = hitY.data();
     float* __restrict hitReach = hitReachSq.data();
     float* __restrict shipReach = shipReachSq.data();
-    // Each enemy is read once, with no branch on whether it can be hit; the box is found from
-    // the lists after that, where it makes no chain through every enemy.
+    uint8_t* __restrict mark = marks.data();
+    // Each enemy is read once, with no branch on what it is but for the rare snake: every one is
+    // written at the separation's next place, which moves on only for a member.
     const std::span<Enemy* const> list(Enemies); // read once: the stores below cannot move it
+    size_t n = 0;
     for (size_t k = 0; k < count; ++k) {
-        FetchAhead(list, k);
+        FetchAhead(list, k, 8);
         const Enemy& e = *list[k];
-        const bool hittable = !e.Dead && e.SpawnLeft <= 0;
-        const bool touches = !e.Dead && !(e.SpawnLeft > 0);
-        const float r = e.Radius + BulletReach;
-        const float s = e.Radius * 0.8f + ShipReach;
         const Vector2 at = e.Pos;
+        const float radius = e.Radius;
+        const bool dead = e.Dead, hole = e.Kind == EnemyKind::BlackHole;
+        const bool hittable = !dead & (e.SpawnLeft <= 0);
+        const bool touches = !dead & !(e.SpawnLeft > 0);
+        sepAt[n] = static_cast<uint32_t>(k);
+        sx[n] = at.x;
+        sy[n] = at.y;
+        sr[n] = radius;
+        n += size_t{touches} & size_t{!hole};
+        const float r = radius + BulletReach;
+        const float s = radius * 0.8f + ShipReach;
         xs[k] = at.x;
         ys[k] = at.y;
         hitReach[k] = ReachOr(hittable, r * r);
         shipReach[k] = ReachOr(touches, s * s);
-        // Snakes that can touch the ship have a box too (below); only the hittable ones stop bullets.
-        if (touches && e.Kind == EnemyKind::Snake && e.Tail) snakeBoxes.push_back({k, 0, 0, 0, 0});
+        mark[k] = static_cast<uint8_t>(uint8_t{dead} * MarkDead | uint8_t{hole} * MarkHole);
+        // Snakes that can touch the ship have a box too (in Collide); only the hittable ones stop bullets.
+        if ((touches & (e.Kind == EnemyKind::Snake)) && e.Tail) snakeBoxes.push_back({k, 0, 0, 0, 0});
     }
-    const HitBox around = BoxOfHittable(xs, ys, hitReach, count);
+    hitsGathered = marksFresh = true;
+    return n;
+}
+
+void World::Collide() {
+    // Enemy positions and radii do not change during the bullet pass, and an enemy only stops
+    // being hittable when a bullet kills it, so a snapshot answers "which enemy is first" exactly.
+    // Separate makes it just before, in the same walk; called without that, the pass gathers its own.
+    if (!hitsGathered) GatherEnemies();
+    hitsGathered = false;
+    const HitBox around = BoxOfHittable(hitX.data(), hitY.data(), hitReachSq.data(), hitX.size());
     const float reach = around.reachSq, x0 = around.x0, y0 = around.y0, x1 = around.x1, y1 = around.y1;
     const int live = around.live;
     for (SnakeBox& box : snakeBoxes) {
@@ -184,6 +211,7 @@ bool World::BulletEaten(Bullet& b) {
     HitEnemy(e, bv);
     if (e.Dead) {
         hitReachSq[head] = shipReachSq[head] = -1.0f;
+        marks[head] |= MarkDead;
         if (hitGridUsed) hitGrid.Drop(static_cast<int>(head));
     }
     return true;
@@ -351,6 +379,7 @@ void World::DetonateBomb() {
 }
 
 void World::ClearEnemies(bool quiet) {
+    marksFresh = false;
     for (Enemy* e : Enemies) {
         if (e->Dead) continue;
         e->Dead = true;

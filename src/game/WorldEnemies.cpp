@@ -583,23 +583,19 @@ void World::BounceOffWalls(Enemy& e) {
 
 void World::Separate() {
     // Pairs with a dead, spawning or black-hole member never move, so walking only the
-    // members that take part (in list order) gives the same result for fewer pairs.
-    // Every enemy is written at the next place and kept by moving on, without a branch to guess.
-    const size_t all = Enemies.size();
-    sepEnemies.resize(all);
-    sepX.resize(all);
-    sepY.resize(all);
-    sepRadius.resize(all);
-    size_t n = 0;
-    for (Enemy* e : Enemies) {
-        sepEnemies[n] = e;
-        sepX[n] = e->Pos.x;
-        sepY[n] = e->Pos.y;
-        sepRadius[n] = e->Radius;
-        n += size_t{!e->Dead} & size_t{!(e->SpawnLeft > 0)} & size_t{e->Kind != EnemyKind::BlackHole};
-    }
+    // members that take part (in list order) gives the same result for fewer pairs. The bullet
+    // pass comes next and changes no enemy before it, so its lists are filled by the same walk
+    // and take the moved positions here.
+    const size_t n = GatherEnemies();
     separator.Separate(sepX.data(), sepY.data(), sepRadius.data(), n);
-    for (size_t i = 0; i < n; ++i) sepEnemies[i]->Pos = {sepX[i], sepY[i]};
+    constexpr size_t Ahead = 16; // nothing but a store per enemy: fetch far ahead
+    for (size_t i = 0; i < n; ++i) {
+        if (i + Ahead < n) __builtin_prefetch(Enemies[sepIndex[i + Ahead]], 1);
+        const uint32_t k = sepIndex[i];
+        Enemies[k]->Pos = {sepX[i], sepY[i]};
+        hitX[k] = sepX[i];
+        hitY[k] = sepY[i];
+    }
 }
 
 } // namespace Orvex::Game

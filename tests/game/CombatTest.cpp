@@ -1,6 +1,7 @@
 // Hits, kills, the multiplier, awards, shields, bullet-proof bodies and bombs.
 #include "WorldFixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/MathX.h"
@@ -270,6 +271,37 @@ TEST_F(Combat, TwoBulletsOnOneEnemyInOneStepKillItOnce) {
     EXPECT_EQ(world.Kills, 1);
     ASSERT_EQ(world.Bullets.size(), 1u);
     EXPECT_FLOAT_EQ(world.Bullets[0].Pos.y, 0.2f) << "the higher index took the hit";
+}
+
+TEST_F(Combat, BulletsMeetEnemiesWhereTheSeparationLeftThem) {
+    // Two grunts overlap as the step begins: pushed apart, the first moves into the reach of a
+    // bullet that its old place is out of. Alone, and in a crowd that brings in the hit cells.
+    for (int crowd : {0, 200}) {
+        SCOPED_TRACE(crowd);
+        NewGame();
+        world.Freeze = true;
+        for (int i = 0; i < crowd; ++i) world.Spawn(EnemyKind::Grunt, {-40.0f + 4 * (i % 20), -30.0f + 6 * (i / 20)}, 0);
+        Enemy& a = world.Spawn(EnemyKind::Grunt, {0, 30}, 0);
+        Enemy& b = world.Spawn(EnemyKind::Grunt, {20, 30}, 0);
+        Join();
+        a.Pos = {10, 30};
+        b.Pos = {10.4f, 30};
+        float x[] = {a.Pos.x, b.Pos.x}, y[] = {a.Pos.y, b.Pos.y};
+        const float r[] = {a.Radius, b.Radius};
+        Separator::SeparateEveryPair(x, y, r, 2);
+        const float reach = a.Radius + 0.35f;
+        const Vector2 shot{x[0] - reach + 0.05f, 30};
+        ASSERT_GT(Vector2::Distance(shot, a.Pos), reach + 0.1f) << "out of reach before the push";
+        world.Bullets.push_back({shot, {0, 0}, 2});
+        Run(1);
+        EXPECT_TRUE(world.Bullets.empty());
+        EXPECT_TRUE(a.Dead);
+        EXPECT_FALSE(b.Dead);
+        EXPECT_EQ(a.Pos.x, x[0]);
+        EXPECT_EQ(b.Pos.x, x[1]);
+        EXPECT_EQ(std::count(world.Enemies.begin(), world.Enemies.end(), &a), 0) << "removed on the step it died";
+        EXPECT_EQ(world.Enemies.size(), static_cast<size_t>(crowd) + 1);
+    }
 }
 
 TEST_F(Combat, BulletsThatMissKeepTheirOrderInACrowd) {
