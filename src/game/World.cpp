@@ -251,12 +251,18 @@ void World::RemoveDead() {
     // A hole removed, or moved from the back into a gap, may change the holes' order; any other
     // removal leaves their list as it is.
     const bool listed = holesListedFor == Enemies.size();
-    const bool marked = marksFresh && marks.size() == Enemies.size();
+    // Stale after a walk that kills without marking (ClearEnemies): read every enemy again.
+    if (!marksFresh || marks.size() != Enemies.size()) MarkEnemies();
     marksFresh = false;
-    const bool holesMoved = marked ? RemoveMarkedDead() : RemoveDeadByWalk();
+    const bool holesMoved = RemoveMarkedDead();
     if (listed && !holesMoved) holesListedFor = Enemies.size();
-    else if (marked) ListHolesFromMarks();
-    else RefreshBlackHoles();
+    else ListHolesFromMarks();
+}
+
+void World::MarkEnemies() {
+    marks.resize(Enemies.size());
+    for (size_t k = 0; k < Enemies.size(); ++k)
+        marks[k] = MarkOf(Enemies[k]->Dead, Enemies[k]->Kind == EnemyKind::BlackHole);
 }
 
 bool World::RemoveMarkedDead() {
@@ -272,22 +278,6 @@ bool World::RemoveMarkedDead() {
         Enemies.pop_back();
     }
     marks.resize(Enemies.size());
-    return holesMoved;
-}
-
-bool World::RemoveDeadByWalk() {
-    bool holesMoved = false;
-    constexpr size_t Ahead = 16; // little work per enemy: fetch far ahead
-    for (size_t i = Enemies.size(); i-- > 0;) {
-        if (i >= Ahead) __builtin_prefetch(Enemies[i - Ahead]);
-        if (!Enemies[i]->Dead) continue;
-        const size_t last = Enemies.size() - 1;
-        holesMoved = holesMoved || Enemies[i]->Kind == EnemyKind::BlackHole ||
-                     (i != last && Enemies[last]->Kind == EnemyKind::BlackHole);
-        pool.push_back(Enemies[i]);
-        Enemies[i] = Enemies[last];
-        Enemies.pop_back();
-    }
     return holesMoved;
 }
 

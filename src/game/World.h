@@ -124,8 +124,8 @@ private:
     void RemoveDead();
     /// RemoveDead's removal by the marks, which it keeps in step; true when a hole was removed or moved.
     bool RemoveMarkedDead();
-    /// The same, reading every enemy.
-    bool RemoveDeadByWalk();
+    /// The marks read afresh from every enemy.
+    void MarkEnemies();
     /// RefreshBlackHoles from the marks.
     void ListHolesFromMarks();
     void RefreshBlackHoles();
@@ -239,6 +239,9 @@ private:
     // a bullet left it, and whether it is a hole. Valid while `marksFresh`; a walk that kills
     // enemies without marking them (ClearEnemies) clears that.
     static constexpr uint8_t MarkDead = 1, MarkHole = 2;
+    static uint8_t MarkOf(bool dead, bool hole) {
+        return static_cast<uint8_t>(uint8_t{dead} * MarkDead | uint8_t{hole} * MarkHole);
+    }
     std::vector<uint8_t> marks;
     bool marksFresh = false;
     bool hitsGathered = false; ///< the bullet pass's lists hold this step's enemies, moved apart

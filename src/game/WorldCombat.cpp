@@ -133,7 +133,7 @@ size_t World::GatherEnemies() {
         ys[k] = at.y;
         hitReach[k] = ReachOr(hittable, r * r);
         shipReach[k] = ReachOr(touches, s * s);
-        mark[k] = static_cast<uint8_t>(uint8_t{dead} * MarkDead | uint8_t{hole} * MarkHole);
+        mark[k] = MarkOf(dead, hole);
         // Snakes that can touch the ship have a box too (in Collide); only the hittable ones stop bullets.
         if ((touches & (e.Kind == EnemyKind::Snake)) && e.Tail) snakeBoxes.push_back({k, 0, 0, 0, 0});
     }
