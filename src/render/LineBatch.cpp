@@ -546,6 +546,42 @@ void LineBatch::Outlines::Shape(std::span<const Vector2> pts, Vector2 pos, Turn 
     Outline(pts, AxesPlacement(pos, turn, scale), c, width, closed);
 }
 
+template <int N, class Place>
+void LineBatch::Outlines::FixedOutline(const Vector2* pts, const Place& place, Color c, float width, bool closed) {
+    static_assert(N >= 2);
+    const Pen pen = batch.MakePen(c, width, true);
+    // Each branch hands OutlineGroups constant counts, so its loop and tests fold away.
+    const auto add = [&](F4 ax, F4 ay, F4 bx, F4 by, int lanes) { Add(pen, ax, ay, bx, by, lanes); };
+    if (closed)
+        OutlineGroups(pts, N, OutlineStrokes(N, true), place, add);
+    else
+        OutlineGroups(pts, N, OutlineStrokes(N, false), place, add);
+}
+
+template <size_t N>
+void LineBatch::Outlines::Shape(const std::array<Vector2, N>& pts, Vector2 pos, Turn turn, float scale, Color c,
+                                float width, bool closed) {
+    FixedOutline<static_cast<int>(N)>(pts.data(), Placement(pos, turn, scale), c, width, closed);
+}
+
+template <size_t N>
+void LineBatch::Outlines::Shape(const std::array<Vector2, N>& pts, Vector2 pos, Turn turn, Vector2 scale, Color c,
+                                float width, bool closed) {
+    FixedOutline<static_cast<int>(N)>(pts.data(), AxesPlacement(pos, turn, scale), c, width, closed);
+}
+
+// The counts of the game's outlines; another count needs its line here.
+#define ORVEX_FIXED_OUTLINE(N)                                                                                      \
+    template void LineBatch::Outlines::Shape<N>(const std::array<Vector2, N>&, Vector2, Turn, float, Color, float,  \
+                                                bool);                                                              \
+    template void LineBatch::Outlines::Shape<N>(const std::array<Vector2, N>&, Vector2, Turn, Vector2, Color, float, \
+                                                bool);
+ORVEX_FIXED_OUTLINE(3)
+ORVEX_FIXED_OUTLINE(4)
+ORVEX_FIXED_OUTLINE(6)
+ORVEX_FIXED_OUTLINE(8)
+#undef ORVEX_FIXED_OUTLINE
+
 template <class PointAt>
 void LineBatch::Outlines::Polygon(const Pen& pen, int lines, PointAt point) {
     // Corners go straight into columns: kept in an array indexed at run time, they would make

@@ -10,7 +10,9 @@
 // the frame are dropped silently; the lines added first always survive. Brightness and Glow
 // act at the moment a line is added, so set them before adding the lines they are meant for.
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -262,6 +264,19 @@ public:
                Core::Color c, float width, bool closed) {
         Shape(pts, pos, Turn::Of(angle), scale, c, width, closed);
     }
+    /// The same for outlines of a fixed number of points (3, 4, 6 or 8), with the groups laid out
+    /// when compiled: no test or loop on the count per call.
+    template <size_t N>
+    void Shape(const std::array<Core::Vector2, N>& pts, Core::Vector2 pos, Turn turn, float scale, Core::Color c,
+               float width, bool closed);
+    template <size_t N>
+    void Shape(const std::array<Core::Vector2, N>& pts, Core::Vector2 pos, Turn turn, Core::Vector2 scale,
+               Core::Color c, float width, bool closed);
+    template <size_t N, class Scale>
+    void Shape(const std::array<Core::Vector2, N>& pts, Core::Vector2 pos, float angle, Scale scale, Core::Color c,
+               float width, bool closed) {
+        Shape(pts, pos, Turn::Of(angle), scale, c, width, closed);
+    }
     void Circle(Core::Vector2 center, float radius, Core::Color c, float width, int segments, float phase = 0);
     void Arc(Core::Vector2 center, float radius, float from, float to, Core::Color c, float width, int segments);
 
@@ -287,6 +302,8 @@ private:
     // The outline through `pts` as place(x, y, X, Y) puts its points, closed as Shape says.
     template <class Place>
     void Outline(std::span<const Core::Vector2> pts, const Place& place, Core::Color c, float width, bool closed);
+    template <int N, class Place>
+    void FixedOutline(const Core::Vector2* pts, const Place& place, Core::Color c, float width, bool closed);
 
     LineBatch& batch;
     int held = 0;  // groups gathered

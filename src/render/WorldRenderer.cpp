@@ -43,11 +43,29 @@ bool InView(Vector2 p, const Rect& view) {
     return view.XMin() <= p.x && p.x < view.XMax() && view.YMin() <= p.y && p.y < view.YMax();
 }
 
-// All four edges tested, with no branch between them.
-bool BoxInView(Vector2 p, const Rect& view) {
-    const int inside = (view.XMin() < p.x + EnemyCullHalf) + (p.x - EnemyCullHalf < view.XMax()) +
-                       (view.YMin() < p.y + EnemyCullHalf) + (p.y - EnemyCullHalf < view.YMax());
-    return inside == 4;
+// The view's edges in lanes, for deciding which of four enemies show.
+struct ViewLanes {
+    Core::Lanes::F4 XMin, XMax, YMin, YMax;
+    explicit ViewLanes(const Rect& v)
+        : XMin(Core::Lanes::Splat(v.XMin())), XMax(Core::Lanes::Splat(v.XMax())), YMin(Core::Lanes::Splat(v.YMin())),
+          YMax(Core::Lanes::Splat(v.YMax())) {}
+};
+
+// Bit k set when e[k] shows: alive, and a snake (whose body may reach into view) or with its box
+// in view, all four edges tested.
+int ShownOfFour(const Enemy* const (&e)[4], const ViewLanes& view) {
+    using Core::Lanes::F4;
+    using Core::Lanes::I4;
+    const F4 x{e[0]->Pos.x, e[1]->Pos.x, e[2]->Pos.x, e[3]->Pos.x};
+    const F4 y{e[0]->Pos.y, e[1]->Pos.y, e[2]->Pos.y, e[3]->Pos.y};
+    const I4 kind{static_cast<int32_t>(e[0]->Kind), static_cast<int32_t>(e[1]->Kind), static_cast<int32_t>(e[2]->Kind),
+                  static_cast<int32_t>(e[3]->Kind)};
+    const I4 dead{e[0]->Dead, e[1]->Dead, e[2]->Dead, e[3]->Dead};
+    const F4 half = Core::Lanes::Splat(EnemyCullHalf);
+    const I4 inside =
+        (view.XMin < x + half) & (x - half < view.XMax) & (view.YMin < y + half) & (y - half < view.YMax);
+    const I4 snake = kind == static_cast<int32_t>(EnemyKind::Snake);
+    return Core::Lanes::Bits((dead == 0) & (snake | inside));
 }
 
 void DrawBullets(LineBatch& b, const World& w, const Rect& view) {
@@ -218,21 +236,29 @@ void WorldRenderer::Draw(LineBatch& b, const World& w, Rect view, Vector2 camCen
     const KindColours colours(style.Enemies ? *style.Enemies : Palette::NormalEnemies);
     {
         Outlines outlines(b);
-        // Which enemies show is settled for a run of them before any is drawn, without a branch
-        // per enemy: a crowd lies on both sides of the view's edges in no order.
+        // Which enemies show is settled for a run of them before any is drawn, four at a time and
+        // without a branch per enemy: a crowd lies on both sides of the view's edges in no order.
         constexpr size_t Run = 64;
         const Enemy* shown[Run];
         const std::span<Enemy* const> list = w.Enemies;
+        const ViewLanes viewLanes(view);
+        Enemy none;  // stands in for empty entries and lanes past the end
+        none.Dead = true;
         for (size_t start = 0; start < list.size(); start += Run) {
             const size_t end = std::min(list.size(), start + Run);
             size_t n = 0;
-            for (size_t i = start; i < end; ++i) {
-                Game::FetchAhead(list, i, 16);
-                const Enemy* e = list[i];
-                if (!e) continue;
-                shown[n] = e;
-                const int alive = !e->Dead, snake = e->Kind == EnemyKind::Snake, inside = BoxInView(e->Pos, view);
-                n += static_cast<size_t>(alive & (snake | inside));
+            for (size_t i = start; i < end; i += 4) {
+                const Enemy* four[4];
+                for (size_t k = 0; k < 4; ++k) {
+                    Game::FetchAhead(list, i + k, 16);
+                    const Enemy* e = i + k < end ? list[i + k] : nullptr;
+                    four[k] = e ? e : &none;
+                }
+                const int shows = ShownOfFour(four, viewLanes);
+                for (int k = 0; k < 4; ++k) {
+                    shown[n] = four[k];
+                    n += static_cast<size_t>((shows >> k) & 1);
+                }
             }
             for (size_t k = 0; k < n; ++k) DrawOne(outlines, *shown[k], colours);
         }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -476,6 +477,23 @@ TEST_F(BatchFixture, GatheredShapesCirclesAndArcsEqualTheBatchsOwnCalls) {
                 case 3: to.Arc(pos, 1.25f, f - 1.2f, f + 1.2f, c, 0.24f, k % 11); break;
                 default: to.Shape(std::span(pts.data(), n), pos, LineBatch::Turn{}, 0.5f, c, 0.17f, false); break;
             }
+        }
+        // Outlines of a fixed count take the gatherer's compiled-per-count path; the batch has none.
+        const auto fixed = [&]<size_t N>(std::array<Vector2, N> shape, int k) {
+            std::copy_n(pts.begin() + k % 2, N, shape.begin());
+            const float f = float(k);
+            const Color c{0.9f, 0.02f * f, 0.3f, 0.8f};
+            const Vector2 pos{5 - f * 0.2f, f * 0.15f - 3};
+            if (k % 2 == 0)
+                to.Shape(shape, pos, 0.3f * f, 0.9f, c, 0.18f, k % 4 == 0);
+            else
+                to.Shape(shape, pos, LineBatch::Turn::Of(f), Vector2{1.3f, 0.6f}, c, 0.2f, k % 3 != 0);
+        };
+        for (int k = 0; k < 40; ++k) {
+            fixed(std::array<Vector2, 3>{}, k);
+            fixed(std::array<Vector2, 4>{}, k);
+            fixed(std::array<Vector2, 6>{}, k);
+            fixed(std::array<Vector2, 8>{}, k);
         }
     };
     for (int capacity : {2000, 517, 3}) {
