@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -16,7 +17,8 @@ namespace Lanes = Core::Lanes;
 // moved that far it is anchored again where it is. Row i of a disc never anchored again
 // lists, from where the discs began, every j whose start lies within m + 2 far of i's
 // (neighbouring cells, with margins). A j anchored again (in an earlier row) then added every
-// row still to come whose disc began within m + 2 far of its new anchor.
+// row still to come whose disc began within m + 2 far of its new anchor, but for the rows that
+// list j already (the same test on the same operands as the listing).
 // So each j that can move i in row i is tested in row i: if j is still at its first anchor, it
 // began within m + 2 far of i; if not, its latest anchor is within m + 2 far of where i began.
 // The row of a disc anchored again, and the rest of a row whose disc moves far mid-way, test
@@ -32,14 +34,20 @@ namespace {
 constexpr size_t FewDiscs = 128;
 // With more than one anchored again in this many discs, testing every pair is as quick.
 constexpr size_t MostReanchorsPer = 8;
-// A disc may move this many times the largest radius from its anchor.
-constexpr float FarPerRadius = 0.65f;
+// A disc may move this many times the largest radius from its anchor: less lists fewer
+// candidates but anchors more discs again.
+constexpr float FarPerRadius = 0.55f;
 // Beyond this the cells' margins stop covering rounding; such discs take the plain pass.
 constexpr float MostCoordinate = 1.0e6f;
 constexpr float MostRadius = 1.0e4f;
 // Pushes need d2 ≥ 0.000001, so with smaller discs nothing ever moves: cells would only cost.
 constexpr float LeastLargestRadius = 0.001f;
 constexpr size_t Lane = 4;
+// In a crowd cells are this many times as tall as wide: a row of them spans the reach of a
+// pair, and a disc's neighbourhood, this many cells either side, hugs that reach closer than
+// squares would. Thin cells pay once the discs outnumber the squares; before, filling their
+// many starts costs more than the tests they save.
+constexpr int CrowdSlices = 3;
 // A pair of disc indices is kept in 32 bits.
 constexpr size_t MostDiscs = 1u << 16;
 
@@ -119,11 +127,12 @@ void SweepRow(float* x, float* y, const float* r, size_t n, size_t i, size_t fro
 } // namespace
 
 void Separator::Reserve(size_t discs) {
-    cellStart.reserve(static_cast<size_t>(MaxSide + 1) * (MaxSide + 1) + 2);
+    cellStart.reserve(static_cast<size_t>(CrowdSlices * (MaxSide + 1)) * (MaxSide + 1) + 2 + Lane);
     cellOf.reserve(discs);
     cCell.reserve(discs);
     for (auto* v : {&cx, &cy, &cReach}) v->reserve(discs + Lane);
     cIndex.reserve(discs + Lane);
+    placeOf.reserve(discs);
     if (candidates.size() < discs * PairsPer) {
         found.resize(discs * PairsPer);
         sortedKeys.resize(discs * PairsPer);
@@ -197,25 +206,28 @@ bool Separator::Measure(const float* x, const float* y, const float* r, size_t n
     reachExtra = far * 1.01f;
     float cell = (rMax * reachPerRadius + reachExtra) * 2.0f * 1.02f;
     cell = std::max({cell, (xMax - xMin) / (MaxSide - 1), (yMax - yMin) / (MaxSide - 1)});
-    inv = 1.0f / cell;
+    invY = 1.0f / cell;
     ox = xMin;
     oy = yMin;
-    w = std::min(static_cast<int>((xMax - xMin) * inv), MaxSide - 1) + 1;
-    h = std::min(static_cast<int>((yMax - yMin) * inv), MaxSide - 1) + 1;
-    stride = w + 1;
+    const int squares = std::min(static_cast<int>((xMax - xMin) * invY), MaxSide - 1) + 1;
+    h = std::min(static_cast<int>((yMax - yMin) * invY), MaxSide - 1) + 1;
+    slices = n >= static_cast<size_t>(squares * h) ? CrowdSlices : 1;
+    invX = static_cast<float>(slices) / cell;
+    w = std::min(static_cast<int>((xMax - xMin) * invX), slices * MaxSide - 1) + 1;
+    stride = w + slices;
     return true;
 }
 
 void Separator::Bin(const float* x, const float* y, const float* r, size_t n) {
     // Counts go two places on, so that after placing, cellStart[c] is where cell c begins; the
-    // empty column and row past the edges are counted too.
-    cellStart.assign(static_cast<size_t>(stride * (h + 1)) + 2, 0);
+    // empty columns and row past the edges are counted too, and the counts fill whole lanes.
+    cellStart.assign((static_cast<size_t>(stride * (h + 1)) + 2 + Lane - 1) / Lane * Lane, 0);
     cellOf.resize(n);
     // CellAt four at a time, with its very operations.
     const Lanes::F4 lastCol = Lanes::Splat(static_cast<float>(w - 1)), lastRow = Lanes::Splat(static_cast<float>(h - 1));
     size_t i = 0;
     for (; i + Lane <= n; i += Lane) {
-        Lanes::F4 col = (Lanes::Load(x + i) - ox) * inv, row = (Lanes::Load(y + i) - oy) * inv;
+        Lanes::F4 col = (Lanes::Load(x + i) - ox) * invX, row = (Lanes::Load(y + i) - oy) * invY;
         col = Lanes::Select(col < 0.0f, Lanes::Splat(0), Lanes::Select(lastCol < col, lastCol, col));
         row = Lanes::Select(row < 0.0f, Lanes::Splat(0), Lanes::Select(lastRow < row, lastRow, row));
         const Lanes::I4 cell = __builtin_convertvector(row, Lanes::I4) * stride + __builtin_convertvector(col, Lanes::I4);
@@ -223,7 +235,7 @@ void Separator::Bin(const float* x, const float* y, const float* r, size_t n) {
     }
     for (; i < n; ++i) cellOf[i] = CellAt(x[i], y[i]);
     for (const int c : cellOf) ++cellStart[static_cast<size_t>(c) + 2];
-    for (size_t c = 2; c < cellStart.size(); ++c) cellStart[c] += cellStart[c - 1];
+    RunningSums(cellStart.data(), cellStart.size());
     // Sentinels past the end let a run read whole lanes.
     const size_t padded = n + Lane;
     for (auto* v : {&cx, &cy, &cReach}) {
@@ -233,12 +245,14 @@ void Separator::Bin(const float* x, const float* y, const float* r, size_t n) {
     cIndex.resize(padded);
     std::fill(cIndex.begin() + static_cast<ptrdiff_t>(n), cIndex.end(), 0);
     cCell.resize(n);
+    placeOf.resize(n);
     for (i = 0; i < n; ++i) {
         const size_t k = static_cast<size_t>(cellStart[static_cast<size_t>(cellOf[i]) + 1]++);
         cx[k] = x[i];
         cy[k] = y[i];
         cReach[k] = r[i] * reachPerRadius + reachExtra;
         cIndex[k] = static_cast<int>(i);
+        placeOf[i] = static_cast<int>(k);
         cCell[k] = cellOf[i];
     }
 }
@@ -247,8 +261,8 @@ bool Separator::FindCandidates(size_t n) {
     // Each pair of discs in the same or neighbouring cells is met once: from the earlier place
     // in its cell, from the left cell of a row, or from the upper row. A pair is kept as one
     // key, the earlier disc in the high half. Walking the places, not the cells, leaves no
-    // branch on empty cells; the empty column and row past the edges make every neighbourhood
-    // three cells wide, so a disc's two runs come from its cell alone.
+    // branch on empty cells; the empty columns and row past the edges make every neighbourhood
+    // 2 slices + 1 cells wide, so a disc's two runs come from its cell alone.
     const int room = static_cast<int>(found.size());
     int pairs = 0;
     const Lanes::I4 laneNo{0, 1, 2, 3};
@@ -261,9 +275,10 @@ bool Separator::FindCandidates(size_t n) {
     const int discs = static_cast<int>(n);
     for (int s = 0; s < discs; ++s) {
         const int cell = cCell[static_cast<size_t>(s)];
-        // The rest of its cell and the next, then the three cells under them.
-        const int sameFirst = s + 1, sameEnd = start[cell + 2];
-        const int belowFirst = start[cell + stride - 1], belowEnd = start[cell + stride + 2];
+        // The rest of its cell and the next `slices`, then the cells under those, and as many
+        // to the left.
+        const int sameFirst = s + 1, sameEnd = start[cell + slices + 1];
+        const int belowFirst = start[cell + stride - slices], belowEnd = start[cell + stride + slices + 1];
         // Each lane read may write one key before it is counted.
         if (pairs + (sameEnd - s) + (belowEnd - belowFirst) + 2 * static_cast<int>(Lane) > room) return false;
         const float xs = px[s], ys = py[s], rs = pr[s];
@@ -314,36 +329,62 @@ bool Separator::FindCandidates(size_t n) {
     return true;
 }
 
+void Separator::RunningSums(int* v, size_t size) {
+    // Cells far outnumber small crowds' discs: four at a time, each lane adding those before it.
+    const Lanes::I4 none{};
+    Lanes::I4 before{};
+    for (size_t c = 0; c < size; c += Lane) {
+        Lanes::I4 s;
+        std::memcpy(&s, v + c, sizeof s);
+        s += __builtin_shufflevector(none, s, 0, 4, 5, 6);
+        s += __builtin_shufflevector(none, s, 0, 1, 4, 5);
+        s += before;
+        std::memcpy(v + c, &s, sizeof s);
+        before = __builtin_shufflevector(s, s, 3, 3, 3, 3);
+    }
+}
+
 int Separator::CellAt(float x, float y) const {
     // Clamped before the conversion: a point beyond the cells counts in the nearest edge cell.
-    const int col = static_cast<int>(std::clamp((x - ox) * inv, 0.0f, static_cast<float>(w - 1)));
-    const int row = static_cast<int>(std::clamp((y - oy) * inv, 0.0f, static_cast<float>(h - 1)));
+    const int col = static_cast<int>(std::clamp((x - ox) * invX, 0.0f, static_cast<float>(w - 1)));
+    const int row = static_cast<int>(std::clamp((y - oy) * invY, 0.0f, static_cast<float>(h - 1)));
     return row * stride + col;
 }
 
-void Separator::Reanchor(size_t row, size_t j, float x, float y, float reach) {
+void Separator::Reanchor(size_t row, size_t j, float x, float y) {
     ++reanchors;
     ax[j] = x;
     ay[j] = y;
     moved[j] = 1;
     const int cell = CellAt(x, y);
     const int col = cell % stride, cellRow = cell / stride;
-    const int c0 = std::max(col - 1, 0), c1 = std::min(col + 1, w - 1);
-    const int after = static_cast<int>(row), before = static_cast<int>(j);
+    const int c0 = std::max(col - slices, 0), c1 = std::min(col + slices, w - 1);
+    const Lanes::I4 after = Lanes::I4{} + static_cast<int>(row), before = Lanes::I4{} + static_cast<int>(j);
+    const Lanes::I4 laneNo{0, 1, 2, 3};
+    const size_t first = static_cast<size_t>(placeOf[j]);
+    const float x0 = cx[first], y0 = cy[first], reach = cReach[first];
     for (int rr = std::max(cellRow - 1, 0); rr <= std::min(cellRow + 1, h - 1); ++rr) {
         const int a = cellStart[static_cast<size_t>(rr * stride + c0)], b = cellStart[static_cast<size_t>(rr * stride + c1 + 1)];
-        for (int k = a; k < b; ++k) {
+        // Four at a time: which discs gain a pair is hard to guess, and few do.
+        for (int k = a; k < b; k += static_cast<int>(Lane)) {
             const size_t u = static_cast<size_t>(k);
-            const int other = cIndex[u];
-            if (other <= after || other >= before) continue;
-            const float dx = x - cx[u], dy = y - cy[u], t = reach + cReach[u];
-            if (!(dx * dx + dy * dy < t * t)) continue;
-            if (extra.size() == extra.capacity()) {
-                overflowed = true;
-                return;
+            Lanes::I4 other;
+            std::memcpy(&other, cIndex.data() + u, sizeof other);
+            const Lanes::F4 ox4 = Lanes::Load(cx.data() + u), oy4 = Lanes::Load(cy.data() + u);
+            const Lanes::F4 dx = x - ox4, dy = y - oy4, t = reach + Lanes::Load(cReach.data() + u);
+            // A pair the walk kept, with the walk's very operands, is the other row's own already.
+            const Lanes::F4 sx = x0 - ox4, sy = y0 - oy4;
+            const Lanes::I4 gains = (other > after) & (other < before) & (laneNo + k < b) &
+                                    (dx * dx + dy * dy < t * t) & ~(sx * sx + sy * sy < t * t);
+            for (int bits = Lanes::Bits(gains); bits != 0; bits &= bits - 1) {
+                if (extra.size() == extra.capacity()) {
+                    overflowed = true;
+                    return;
+                }
+                const int lane = std::countr_zero(static_cast<unsigned>(bits));
+                extra.push_back(static_cast<uint64_t>(other[lane]) << 32 | static_cast<uint32_t>(j));
+                std::push_heap(extra.begin(), extra.end(), std::greater<>());
             }
-            extra.push_back(static_cast<uint64_t>(other) << 32 | static_cast<uint32_t>(before));
-            std::push_heap(extra.begin(), extra.end(), std::greater<>());
         }
     }
 }
@@ -383,7 +424,7 @@ bool Separator::SeparateByCells(float* x, float* y, const float* r, size_t n, si
             movedRows.push_back(j);
             std::push_heap(movedRows.begin(), movedRows.end(), std::greater<>());
         }
-        Reanchor(row, j, x[j], y[j], r[j] * reachPerRadius + reachExtra);
+        Reanchor(row, j, x[j], y[j]);
         special = std::min(special, nextSpecial());
     };
     // Tests pair (i, j); true when disc i moved far and the rest of its row is done.
@@ -455,8 +496,8 @@ bool Separator::SeparateByCells(float* x, float* y, const float* r, size_t n, si
             continue;
         }
         ++p;
-        row = i;
         if (!PushApart(x, y, r, i, j)) continue;
+        row = i;
         pushed(j);
         // Moved far: the rest of the row tests every later disc instead of its candidates.
         if (farFromAnchor(i)) {

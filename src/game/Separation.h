@@ -40,7 +40,7 @@ public:
     size_t LastReanchors() const { return reanchors; }
 
 private:
-    static constexpr int MaxSide = 64;     ///< most cells along each axis
+    static constexpr int MaxSide = 64;     ///< most rows of cells, and of columns over `slices`
     static constexpr size_t PairsPer = 16; ///< room for this many candidate pairs per disc
 
     // Whether cells can vouch for these discs; sets the cells' size and placement if so.
@@ -52,14 +52,18 @@ private:
     // The pass itself; false (to go on from row `stopped` by every pair) when too many discs
     // moved far or their pairs overflowed.
     bool SeparateByCells(float* x, float* y, const float* r, size_t n, size_t& stopped);
-    // Anchors disc j again at (x, y) during row `row`: rows row+1 .. j-1 gain the pairs with j
-    // their discs can reach from their own anchors.
-    void Reanchor(size_t row, size_t j, float x, float y, float reach);
+    // Anchors disc j again at (x, y) during row `row`: rows row+1 .. j-1 not listing j yet gain
+    // the pairs with j their discs can reach from their own anchors.
+    void Reanchor(size_t row, size_t j, float x, float y);
     int CellAt(float x, float y) const;
+    // Each of `size` (a whole number of lanes) values becomes the sum of those up to it.
+    static void RunningSums(int* v, size_t size);
 
-    float ox = 0, oy = 0, inv = 1; ///< the cells' corner and 1 / side
-    int w = 1, h = 1;
-    int stride = 2; ///< cells from one row to the next: w and an empty column past the edge
+    float ox = 0, oy = 0;     ///< the cells' corner
+    float invX = 1, invY = 1; ///< 1 / a cell's width, 1 / its height (a pair's widest reach)
+    int slices = 1;           ///< cells across that height: a neighbourhood is as many either side
+    int w = 1, h = 1;         ///< columns and rows
+    int stride = 2;           ///< cells from one row to the next: w and `slices` empty columns past the edge
     float far = 0; ///< how far a disc may move from its anchor
     float reachPerRadius = 0, reachExtra = 0; ///< a disc's share of a candidate pair's reach
     std::vector<int> cellStart;          ///< first place of each cell in the cell order, and the end
@@ -67,6 +71,7 @@ private:
     std::vector<int> cCell;              ///< the cell of each place in the cell order
     std::vector<float> cx, cy, cReach;   ///< the discs in cell order (where they began), then sentinels
     std::vector<int> cIndex;             ///< the disc in each place of the cell order
+    std::vector<int> placeOf;            ///< each disc's place in the cell order
     std::vector<uint32_t> found;         ///< candidate pairs as found: earlier disc << 16 | later
     std::vector<uint32_t> sortedKeys;    ///< the same sorted by the later disc
     std::vector<int> rowStart;           ///< each row's first place in `candidates`, and the end

@@ -118,12 +118,14 @@ TEST(Separation, CellsGiveExactlyWhatEveryPairGives) {
 
 // Little scenes over the arena: a few early-listed large discs almost on top of a later one,
 // shoving it (anchored again, more than once) towards a still later one that began out of its
-// reach. Its own row must then meet that one.
-Crowd MakeShoves(uint32_t seed) {
+// reach. Its own row must then meet that one. `fill` small discs strewn among them crowd the
+// cells as a late game does.
+Crowd MakeShoves(uint32_t seed, int fill) {
     Core::Rng rng(seed);
     struct Listed {
         float x, y;
         int order;
+        float r = 1.25f;
     };
     std::vector<Listed> discs;
     for (int scene = 0; scene < 40; ++scene) {
@@ -134,15 +136,29 @@ Crowd MakeShoves(uint32_t seed) {
         discs.push_back({sx, sy, 1000 + rng.Range(0, 999)});
         discs.push_back({sx + rng.Range(3.9f, 5.5f), sy + rng.Range(-0.5f, 0.5f), 2000 + rng.Range(0, 999)});
     }
+    for (int k = 0; k < fill; ++k) discs.push_back({rng.Range(-44.0f, 44.0f), rng.Range(-33.0f, 33.0f), rng.Range(0, 2999), 0.5f});
     std::stable_sort(discs.begin(), discs.end(), [](const Listed& a, const Listed& b) { return a.order < b.order; });
     Crowd c;
-    for (const Listed& d : discs) c.Add(d.x, d.y, 1.25f);
+    for (const Listed& d : discs) c.Add(d.x, d.y, d.r);
     return c;
 }
 
 TEST(Separation, ShovedDiscsGiveExactlyWhatEveryPairGives) {
-    // Such a shove is rare, so many scenes are tried; each is one pass.
-    for (uint32_t seed = 1; seed <= 400; ++seed) ExpectSameAsEveryPair(MakeShoves(seed), 1, "shoves");
+    // Such a shove is rare, so many scenes are tried; each is one pass. Alone, the scenes leave
+    // most cells empty; filled, the cells are crowded.
+    for (const int fill : {0, 600}) {
+        int reanchored = 0, throughout = 0;
+        for (uint32_t seed = 1; seed <= 400; ++seed) {
+            bool any = false;
+            throughout += ExpectSameAsEveryPair(MakeShoves(seed, fill), 1, fill > 0 ? "crowded shoves" : "shoves", &any) == Route::Cells ? 1 : 0;
+            reanchored += any ? 1 : 0;
+        }
+        // Shoves do happen, and in the crowd many passes keep to the cells all the way.
+        EXPECT_EQ(reanchored, 400) << fill << " filling";
+        if (fill > 0) {
+            EXPECT_GT(throughout, 100) << fill << " filling";
+        }
+    }
 }
 
 TEST(Separation, OddCoordinatesGiveExactlyWhatEveryPairGives) {
