@@ -51,25 +51,24 @@ void CellGrid::Build(const float* px, const float* py, const float* reach, size_
     // up starting where its first point lies and holding its points in index order.
     for (size_t c = 1; c < cells; ++c) count[c] += count[c - 1];
     count[cells] = static_cast<int32_t>(kept);
-    // Past the points, lanes that reach nothing, so a sweep may read whole groups of four.
-    x.resize(kept + Pad);
-    y.resize(kept + Pad);
-    reachSq.resize(kept + Pad);
-    index.resize(kept + Pad);
-    float* __restrict sx = x.data();
-    float* __restrict sy = y.data();
-    float* __restrict sr = reachSq.data();
-    int32_t* __restrict si = index.data();
+    // Lanes that reach nothing past the last point, in a four of their own when the points fill
+    // whole fours, so a sweep may read the four holding any entry up to the last point's end.
+    fours.resize(kept / 4 + 1);
+    Four* __restrict to = fours.data();
     int32_t* __restrict back = where.data();
-    for (size_t q = kept; q < kept + Pad; ++q) sx[q] = sy[q] = 0, sr[q] = -1.0f, si[q] = 0;
+    for (size_t q = kept; q < (kept / 4 + 1) * 4; ++q) {
+        Four& f = to[q / 4];
+        f.x[q % 4] = f.y[q % 4] = 0, f.reachSq[q % 4] = -1.0f, f.index[q % 4] = 0;
+    }
     for (size_t q = kept; q-- > 0;) {
         const int32_t p = in[q];
         const size_t u = static_cast<size_t>(p);
         const size_t at = static_cast<size_t>(--count[cell[u]]);
-        sx[at] = px[u];
-        sy[at] = py[u];
-        sr[at] = reach[u];
-        si[at] = p;
+        Four& f = to[at / 4];
+        f.x[at % 4] = px[u];
+        f.y[at % 4] = py[u];
+        f.reachSq[at % 4] = reach[u];
+        f.index[at % 4] = p;
         back[u] = static_cast<int32_t>(at);
     }
 }
@@ -79,23 +78,26 @@ int CellGrid::FirstInReach(float px, float py, int none) const {
     const int left = std::max(cx - 1, 0), right = std::min(cx + 1, w - 1);
     // Rows at the edge are looked at twice, which finds nothing new.
     const int rows[3] = {std::max(cy - 1, 0), cy, std::min(cy + 1, h - 1)};
-    int best = none;
+    // The lowest index in reach per lane, kept without a branch on which lanes are in reach.
+    I4 best = Splat4(none);
     for (int row : rows) {
         const int32_t* cells = start.data() + row * w;
         const int to = cells[right + 1];
-        // Whole groups of four, so even an empty row takes one without a branch: points read
-        // past the row's three cells are padding, two cells or more away (out of reach), or
-        // in the nine cells anyway.
-        int k = cells[left];
+        // Whole fours from the one the row starts in, so even an empty row takes one without a
+        // branch: entries read before or after the row's three cells are padding, points two
+        // cells or more away (out of reach), or in the nine cells anyway.
+        int k = cells[left] & ~3;
         do {
-            const size_t u = static_cast<size_t>(k);
-            const F4 dx = Load(&x[u]) - px, dy = Load(&y[u]) - py;
-            int in = Bits(dx * dx + dy * dy < Load(&reachSq[u]));
-            for (; in != 0; in &= in - 1) best = std::min(best, index[u + static_cast<size_t>(__builtin_ctz(in))]);
+            const Four& f = fours[static_cast<size_t>(k) / 4];
+            const F4 dx = Load(f.x) - px, dy = Load(f.y) - py;
+            I4 index;
+            std::memcpy(&index, f.index, sizeof index);
+            const I4 lower = (dx * dx + dy * dy < Load(f.reachSq)) & (index < best);
+            best = (lower & index) | (~lower & best);
             k += 4;
         } while (k < to);
     }
-    return best;
+    return std::min(std::min(best[0], best[1]), std::min(best[2], best[3]));
 }
 
 } // namespace Orvex::Game

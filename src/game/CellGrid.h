@@ -3,8 +3,9 @@
 // enemies a bullet may hit). A point beyond the covered rectangle counts in the nearest edge
 // cell, so two points less than one cell apart always sit in the same or neighbouring cells,
 // wherever they are. The points are kept sorted by cell, a cell's in index order, so the three
-// cells of a row around a cell lie side by side. Storage grows to the most
-// points and cells seen and is reused after that: no allocation in steady play.
+// cells of a row around a cell lie side by side, and each four of them shares one cache line.
+// Storage grows to the most points and cells seen and is reused after that: no allocation in
+// steady play.
 
 #include <algorithm>
 #include <cstdint>
@@ -20,8 +21,8 @@ public:
     CellGrid() { start.reserve(MaxSide * MaxSide + 1); }
     /// Room for `points` points, so that Build with as many allocates nothing.
     void Reserve(size_t points) {
-        for (auto* v : {&x, &y, &reachSq}) v->reserve(points + Pad);
-        for (auto* v : {&cellOf, &index, &where, &taken}) v->reserve(points + Pad);
+        fours.reserve(points / 4 + 1);
+        for (auto* v : {&cellOf, &where, &taken}) v->reserve(points + Pad);
     }
 
     /// Empties the grid and covers [x0, x1] × [y0, y1] (finite) with cells of side `cell` (> 0),
@@ -49,7 +50,7 @@ public:
     /// Point `point` reaches nothing from now on.
     void Drop(int point) {
         const int at = where[static_cast<size_t>(point)];
-        if (at >= 0) reachSq[static_cast<size_t>(at)] = -1.0f;
+        if (at >= 0) fours[static_cast<size_t>(at) / 4].reachSq[at % 4] = -1.0f;
     }
 
 private:
@@ -69,8 +70,14 @@ private:
     // The points sorted by cell: cell c holds entries start[c] .. start[c+1]-1.
     std::vector<int32_t> cellOf, start;
     std::vector<int32_t> taken; // the points in the cells, in index order
-    std::vector<float> x, y, reachSq;
-    std::vector<int32_t> index, where;
+    // The sorted points four to a cache line, so a sweep of a row reads one line per four. Entry
+    // q is lane q % 4 of fours[q / 4]; the lanes past the last point reach nothing.
+    struct alignas(64) Four {
+        float x[4], y[4], reachSq[4];
+        int32_t index[4];
+    };
+    std::vector<Four> fours;
+    std::vector<int32_t> where; // each point's entry, or -1 when left out
 };
 
 } // namespace Orvex::Game

@@ -43,6 +43,7 @@ World::World(uint32_t seed, Game::SpringGrid* grid, Game::Particles* particles)
     moving.reserve(512);
     for (std::vector<uint32_t>& group : waiting) group.reserve(512);
     mixedHunters.reserve(512);
+    heldBlasts.reserve(256);
 }
 
 void World::StartGame(bool demo) {

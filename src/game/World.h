@@ -174,7 +174,10 @@ private:
     void MoveAll(float dt, bool track);
     /// Move, pulled, of four enemies at once, each as Move would, in their lanes.
     void MoveFour(FourEnemies& f, float dt);
+    /// Brings the entry of `prey` of enemy `i` up to date.
     void TrackPrey(size_t i);
+    /// TrackPrey of the four enemies numbered at[0..3], just moved by MoveFour and stored.
+    void TrackMovedFour(const FourEnemies& f, const uint32_t* at);
     void UpdateChaser(Enemy& e, float dt, float accel, float maxSpeed);
     void UpdateChaser(Enemy& e, float dt, const EnemyInfo& kind);
     void UpdateGrunt(Enemy& e, float dt);
@@ -290,6 +293,16 @@ private:
     // The hittable enemies by cell, when there are enough for cells to beat one sweep.
     CellGrid hitGrid;
     bool hitGridUsed = false;
+    // The grid's pushes of the bullet pass's explosions, held back and given in order after it:
+    // nothing reads the grid meanwhile, and one after another they find its points in the cache.
+    struct Blast {
+        float force, radius;
+        Core::Vector2 at;
+    };
+    std::vector<Blast> heldBlasts; ///< never grows: a full list is given first
+    bool holdingBlasts = false;
+    /// Gives the grid the held explosions, in the order they came, and empties the list.
+    void ReleaseBlasts();
     /// Tests one bullet against the enemies and hits the first it meets; true when that used it up.
     bool BulletEaten(Bullet& b);
     size_t FirstHeadHit(Core::Vector2 bp) const;

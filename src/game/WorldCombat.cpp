@@ -1,6 +1,8 @@
 // Hits, kills, score and bombs.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 #include <span>
 
@@ -110,12 +112,54 @@ size_t World::GatherEnemies() {
     float* __restrict hitReach = hitReachSq.data();
     float* __restrict shipReach = shipReachSq.data();
     uint8_t* __restrict mark = marks.data();
-    // Each enemy is read once, with no branch on what it is but for the rare snake: every one is
-    // written at the separation's next place, which moves on only for a member.
+    // Each enemy is read once, with no branch on what it is but for the rare snake, four at a
+    // time and then one by one: every one is written at the separation's next place, which moves
+    // on only for a member.
     const std::span<Enemy* const> list(Enemies); // read once: the stores below cannot move it
-    size_t n = 0;
-    for (size_t k = 0; k < count; ++k) {
-        FetchAhead(list, k, 8);
+    size_t n = 0, k = 0;
+    static_assert(offsetof(Enemy, Kind) == 0 && offsetof(Enemy, Pos) == 4 && offsetof(Enemy, Radius) == 24 &&
+                  offsetof(Enemy, SpawnLeft) == 28 && offsetof(Enemy, Hp) == 40 && offsetof(Enemy, Dead) == 44);
+    for (; k + 4 <= count; k += 4) {
+        for (size_t l = k; l < k + 4; ++l) FetchAhead(list, l, 8);
+        const Enemy* const e[4] = {list[k], list[k + 1], list[k + 2], list[k + 3]};
+        // Rows of each enemy's bytes, turned into columns: kind, x, y; radius, spawn-in; dead.
+        auto rows = [&e](size_t at, Lanes::F4 (&c)[4]) {
+            Lanes::F4 r[4];
+            for (int l = 0; l < 4; ++l) std::memcpy(&r[l], reinterpret_cast<const char*>(e[l]) + at, sizeof r[l]);
+            Lanes::Transpose(r[0], r[1], r[2], r[3], c);
+        };
+        Lanes::F4 head[4], size[4], flags[4];
+        rows(0, head);
+        rows(24, size);
+        rows(40, flags);
+        const Lanes::I4 kind = (Lanes::I4)head[0];
+        const Lanes::F4 x = head[1], y = head[2], radius = size[0], spawnLeft = size[1];
+        const Lanes::I4 dead = ((Lanes::I4)flags[1] & 0xff) != 0, hole = kind == static_cast<int32_t>(EnemyKind::BlackHole);
+        const Lanes::I4 hittable = ~dead & (spawnLeft <= 0.0f), touches = ~dead & ~(spawnLeft > 0.0f);
+        const Lanes::F4 r = radius + BulletReach, s = radius * 0.8f + ShipReach;
+        const Lanes::F4 none = Lanes::Splat(-1.0f);
+        Lanes::Store(xs + k, x);
+        Lanes::Store(ys + k, y);
+        Lanes::Store(hitReach + k, Lanes::Select(hittable, r * r, none));
+        Lanes::Store(shipReach + k, Lanes::Select(touches, s * s, none));
+        const Lanes::I4 m = (dead & MarkDead) | (hole & MarkHole);
+        for (int l = 0; l < 4; ++l) mark[k + static_cast<size_t>(l)] = static_cast<uint8_t>(m[l]);
+        // The members packed to the front by a table; n never passes k, so the four stay in the lists.
+        const int members = Lanes::Bits(touches & ~hole);
+        const Lanes::I4 lanes = Lanes::PackedLanes[members];
+        for (int l = 0; l < 4; ++l) {
+            const int from = lanes[l];
+            sepAt[n + static_cast<size_t>(l)] = static_cast<uint32_t>(k) + static_cast<uint32_t>(from);
+            sx[n + static_cast<size_t>(l)] = x[from];
+            sy[n + static_cast<size_t>(l)] = y[from];
+            sr[n + static_cast<size_t>(l)] = radius[from];
+        }
+        n += static_cast<size_t>(Lanes::LaneCount[members]);
+        if (const int snakes = Lanes::Bits(touches & (kind == static_cast<int32_t>(EnemyKind::Snake))))
+            for (int l = 0; l < 4; ++l)
+                if ((snakes >> l & 1) && e[l]->Tail) snakeBoxes.push_back({k + static_cast<size_t>(l), 0, 0, 0, 0});
+    }
+    for (; k < count; ++k) {
         const Enemy& e = *list[k];
         const Vector2 at = e.Pos;
         const float radius = e.Radius;
@@ -176,9 +220,12 @@ void World::Collide() {
     // The bullets kept move up to the top of the list as they go (each to a place already passed)
     // and down once at the end, which keeps their order without an erase per eaten bullet.
     size_t kept = Bullets.size();
+    holdingBlasts = true;
     for (size_t i = Bullets.size(); i-- > 0;) {
         if (!BulletEaten(Bullets[i])) Bullets[--kept] = Bullets[i];
     }
+    holdingBlasts = false;
+    ReleaseBlasts();
     Bullets.erase(Bullets.begin(), Bullets.begin() + static_cast<std::ptrdiff_t>(kept));
 
     // Enemies against the ship; bullets went first, so a kill on this step saves the ship. Any
@@ -356,7 +403,19 @@ void World::Explode(Vector2 pos, Color c, float scale) {
         const int n = static_cast<int>(std::nearbyint(scale * 36.0f));
         Particles->Burst(pos, c, light, n, std::sqrt(scale) * 34.0f, scale * 0.2f + 0.9f, 0.13f, scale > 1);
     }
-    if (Grid) Grid->ExplosiveForce(scale * 4.0f, pos, scale * 7.0f, 0);
+    if (!Grid) return;
+    const Blast blast{scale * 4.0f, scale * 7.0f, pos};
+    if (!holdingBlasts) {
+        Grid->ExplosiveForce(blast.force, blast.at, blast.radius, 0);
+        return;
+    }
+    if (heldBlasts.size() == heldBlasts.capacity()) ReleaseBlasts();
+    heldBlasts.push_back(blast);
+}
+
+void World::ReleaseBlasts() {
+    for (const Blast& b : heldBlasts) Grid->ExplosiveForce(b.force, b.at, b.radius, 0);
+    heldBlasts.clear();
 }
 
 void World::DetonateBomb() {

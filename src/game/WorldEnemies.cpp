@@ -151,6 +151,7 @@ size_t World::GroupOf(EnemyKind k, bool spawning) {
 struct World::FourEnemies {
     Enemy* const (&E)[4];
     Lanes::F4 Px, Py, Vx, Vy, Angle;
+    Lanes::F4 Radius; ///< taken by MoveFour
     explicit FourEnemies(Enemy* const (&e)[4]) : E(e) {
         // Position and velocity lie side by side: one load of each enemy's four, then rows into columns.
         static_assert(offsetof(Enemy, Vel) == offsetof(Enemy, Pos) + 2 * sizeof(float));
@@ -216,6 +217,20 @@ struct World::HunterLanes {
     }
 };
 
+void World::TrackMovedFour(const FourEnemies& f, const uint32_t* at) {
+    // TrackPrey of four that steered and moved, from their lanes: such enemies are alive, spawned
+    // and no holes, so all four are edible.
+    const Lanes::F4 half = f.Radius * 0.5f;
+    for (int l = 0; l < 4; ++l) {
+        const uint32_t i = at[l];
+        prey.X[i] = f.Px[l];
+        prey.Y[i] = f.Py[l];
+        prey.Half[i] = half[l];
+        prey.Edible[i] = -1;
+    }
+    prey.Known = std::max(prey.Known, size_t{std::max(std::max(at[0], at[1]), std::max(at[2], at[3]))} + 1);
+}
+
 void World::FinishRun(float dt, bool track) {
     // Four at a time, group by group, so that each loop runs one kind's code, and each four moves
     // at once. The hunters left over from fours of one kind go on in fours of mixed kinds; the few
@@ -230,8 +245,7 @@ void World::FinishRun(float dt, bool track) {
             steer(f);
             MoveFour(f, dt);
             f.Store();
-            if (track)
-                for (size_t k = i; k < i + 4; ++k) TrackPrey(g[k]);
+            if (track) TrackMovedFour(f, &g[i]);
         }
         for (; i < n; ++i) leftOver(g[i]);
     };
@@ -367,8 +381,7 @@ void World::MoveAll(float dt, bool track) {
         FourEnemies f(e);
         MoveFour(f, dt);
         f.Store();
-        if (track)
-            for (size_t k = i; k < i + 4; ++k) TrackPrey(moving[k]);
+        if (track) TrackMovedFour(f, &moving[i]);
     }
     for (; i < n; ++i) {
         Move(*Enemies[moving[i]], dt, true);
@@ -389,7 +402,7 @@ void World::MoveFour(FourEnemies& f, float dt) {
     f.Vy = f.Vy + gy * dt * 0.6f;
     f.Px = f.Px + f.Vx * dt;
     f.Py = f.Py + f.Vy * dt;
-    const F4 r{f.E[0]->Radius, f.E[1]->Radius, f.E[2]->Radius, f.E[3]->Radius};
+    const F4 r = f.Radius = F4{f.E[0]->Radius, f.E[1]->Radius, f.E[2]->Radius, f.E[3]->Radius};
     const I4 sign = Lanes::I4{} + INT32_MIN;
     auto bounce = [&](F4& p, F4& v, float lo, float hi) {
         const F4 low = lo + r, high = hi - r;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/MathX.h"
+#include "game/SpringGrid.h"
 #include "game/Tuning.h"
 
 namespace Orvex::Game::Testing {
@@ -349,6 +350,33 @@ TEST_F(Combat, InACrowdTheWidestReachSizesTheCellsWhereverItStandsInTheList) {
             EXPECT_TRUE(world.Bullets.empty());
             EXPECT_EQ(hole.Hp, 17);
         }
+    }
+}
+
+TEST(CombatGrid, ExplosionsOfOneStepPushTheGridInTheOrderOfTheKills) {
+    // More kills in one bullet pass than the explosions held back at once, close enough to
+    // overlap: the grid must come out as if each had pushed it at its kill.
+    SpringGrid grid(World::Arena.Min(), World::Arena.Max(), 1.5f), plain(World::Arena.Min(), World::Arena.Max(), 1.5f);
+    World world(7, &grid, nullptr);
+    std::vector<Vector2> kills;
+    world.OnSound = [&](Sfx s, Vector2 at) {
+        if (s == Sfx::EnemyDie) kills.push_back(at);
+    };
+    world.StartGame(false);
+    world.Freeze = true;
+    const auto gruntAt = [](int i) { return Vector2{-42.0f + 4.4f * (i % 20), -31.0f + 3.1f * (i / 20)}; };
+    constexpr int Crowd = 400;
+    for (int i = 0; i < Crowd; ++i) world.Spawn(EnemyKind::Grunt, gruntAt(i), 0);
+    world.Update(0, {});
+    // Still bullets push the grid by nothing on their way.
+    for (int i = 0; i < Crowd; ++i) world.Bullets.push_back({gruntAt((i * 7) % Crowd), {0, 0}, 1});
+    world.Update(Testing::Step, {});
+    ASSERT_EQ(kills.size(), static_cast<size_t>(Crowd));
+    for (Vector2 at : kills) plain.ExplosiveForce(4, at, 7, 0);
+    plain.Update(Testing::Step);
+    for (int i = 0; i < grid.PointCount(); ++i) {
+        ASSERT_EQ(grid.Position(i), plain.Position(i)) << "point " << i;
+        ASSERT_EQ(grid.Velocity(i), plain.Velocity(i)) << "point " << i;
     }
 }
 
