@@ -11,8 +11,10 @@
 // busy frame's bytes) against a memcpy of the same bytes. --startup (with --gl) times the way to
 // the first presented frame instead, step by step, from ORVEX_LAUNCH_NS (CLOCK_REALTIME in ns,
 // e.g. `ORVEX_LAUNCH_NS=$(date +%s%N) orvex_frame_harness --gl --startup`) or from main.
-// --passes also times passes of each measured frame apart, on copies of that frame's grid and
-// sparks (so the game is not disturbed): the grid's step and drawing, the sparks' move and drawing.
+// --passes also times passes of each measured frame apart, on copies (so the game is not
+// disturbed): the grid's step and drawing, the sparks' move and drawing, the enemies' separation
+// and drawing, and the frame's kills. They run between the timed frames and leave the caches
+// colder (about 3 % on the native frame): time the whole frame without them.
 // Any --benchmark_* argument (the test script's smoke run) makes it a short run.
 // Where allocations are counted (glibc), ORVEX_ALLOC_TRACE=1 prints a backtrace of the first
 // counted allocations made by our own code and ORVEX_HEAP_TRACE=1 the heap after each of the first frames.
@@ -35,6 +37,7 @@
 #include "app/GameApp.h"
 #include "audio/AudioManager.h"
 #include "audio/SoundBank.h"
+#include "game/Palette.h"
 #include "game/Particles.h"
 #include "game/SpringGrid.h"
 #include "game/World.h"
@@ -101,7 +104,7 @@ struct Series {
         std::vector<double> s = Ms;
         std::sort(s.begin(), s.end());
         auto at = [&](double q) { return s[std::min(s.size() - 1, static_cast<size_t>(q * static_cast<double>(s.size())))]; };
-        std::printf("%-10s median %7.3f ms  p90 %7.3f  p99 %7.3f  max %7.3f  (p99/median %.2f)\n", Name, at(0.5),
+        std::printf("%-10s median %8.4f ms  p90 %8.4f  p99 %8.4f  max %8.3f  (p99/median %.2f)\n", Name, at(0.5),
                     at(0.9), at(0.99), s.back(), at(0.99) / std::max(1e-9, at(0.5)));
     }
 };
@@ -139,13 +142,39 @@ void PrintHeap(const char* when) {
                 static_cast<double>(ResidentKb()) / 1e3);
 }
 
-// Passes of a frame timed apart on copies of its grid and sparks.
+// Passes of a frame timed apart on copies, so that the game is not disturbed: the grid's step and
+// drawing, the sparks' move and drawing, the separation of the enemies' discs, the enemies' drawing
+// and the frame's kills (their bursts and grid pushes).
 struct Passes {
     Platform::Headless::HeadlessGraphics gfx;
     Render::LineBatch batch{gfx, gfx.CreateMaterial("OrvexLine"), Render::WorldRenderer::BatchLines};
     Series gridStep{"grid step", {}}, gridDraw{"grid draw", {}}, sparksMove{"sparks move", {}},
-        sparksDraw{"sparks draw", {}};
-    void Time(App::GameApp& app) {
+        sparksDraw{"sparks draw", {}}, separate{"separate", {}}, enemyDraw{"enemy draw", {}}, kills{"kills", {}};
+    // The discs the world separates, where the enemies go next (the world's own gathered arrays are
+    // its private scratch): the same kinds, crowd and overlaps, not the same bits.
+    Game::Separator separator;
+    std::vector<float> discX, discY, discR;
+    // Holds no grid and no sparks and borrows the world's enemy list while it draws: the renderer
+    // then draws the enemies (and the arena's border) only.
+    Game::World enemiesOnly{1, nullptr, nullptr};
+    // The kills burst into a full pool of their own, as the game's held load keeps its own: a
+    // full pool draws for the slots it overwrites, and the game's generator is not ours to draw.
+    Core::Rng burstRng{0x5eed};
+    Game::Particles burstPool{5000, burstRng};
+    int lastKills = -1;
+
+    explicit Passes(int enemies) {
+        const size_t most = static_cast<size_t>(enemies) * 2;
+        separator.Reserve(most);
+        discX.reserve(most);
+        discY.reserve(most);
+        discR.reserve(most);
+        enemiesOnly.Enemies.reserve(most);
+        while (burstPool.Count() < burstPool.Capacity()) burstPool.Burst({0, 0}, {1, 1, 1, 1}, 36, 34.0f, 1.1f, 0.13f);
+    }
+    ~Passes() { enemiesOnly.Enemies.clear(); } // borrowed, not owned
+
+    void Time(const App::GameApp& app) {
         const Game::World& w = app.World();
         if (!w.Grid || !w.Particles) return;
         const Core::Rect view = Game::World::Arena;
@@ -166,12 +195,56 @@ struct Passes {
         gridDraw.Ms.push_back(Ms(t2 - t1));
         sparksMove.Ms.push_back(Ms(t3 - t2));
         sparksDraw.Ms.push_back(Ms(t4 - t3));
+        TimeSeparate(w);
+        TimeEnemyDraw(w, view);
+        TimeKills(w, grid);
     }
+
+    void TimeSeparate(const Game::World& w) {
+        discX.clear();
+        discY.clear();
+        discR.clear();
+        for (const Game::Enemy* e : w.Enemies) {
+            if (e->Dead || e->Spawning() || e->Kind == Game::EnemyKind::BlackHole) continue;
+            const Core::Vector2 next = e->Pos + e->Vel * (1.0f / 60.0f);
+            discX.push_back(next.x);
+            discY.push_back(next.y);
+            discR.push_back(e->Radius);
+        }
+        const auto t0 = Clock::now();
+        separator.Separate(discX.data(), discY.data(), discR.data(), discX.size());
+        separate.Ms.push_back(Ms(Clock::now() - t0));
+    }
+
+    void TimeEnemyDraw(const Game::World& w, Core::Rect view) {
+        enemiesOnly.Enemies = w.Enemies;
+        batch.Clear();
+        const auto t0 = Clock::now();
+        Render::WorldRenderer::Draw(batch, enemiesOnly, view, {0, 0}, 0);
+        enemyDraw.Ms.push_back(Ms(Clock::now() - t0));
+        enemiesOnly.Enemies.clear();
+    }
+
+    // As many ordinary explosions as the frame scored kills (none timed on the first frame), at
+    // enemies spread over the list.
+    void TimeKills(const Game::World& w, Game::SpringGrid& grid) {
+        const int n = lastKills < 0 ? 0 : w.Kills >= lastKills ? w.Kills - lastKills : w.Kills;
+        lastKills = w.Kills;
+        if (n == 0 || w.Enemies.empty()) return;
+        const size_t step = std::max<size_t>(1, w.Enemies.size() / static_cast<size_t>(n));
+        const auto t0 = Clock::now();
+        for (int i = 0; i < n; ++i) {
+            const Game::Enemy& e = *w.Enemies[(static_cast<size_t>(i) * step) % w.Enemies.size()];
+            const Core::Color c = Game::Palette::NormalEnemies.For(e.Kind);
+            const Core::Color light = c + (Core::Color{1, 1, 1, 1} - c) * 0.6f;
+            burstPool.Burst(e.Pos, c, light, 36, 34.0f, 1.1f, 0.13f, false);
+            grid.ExplosiveForce(4.0f, e.Pos, 7.0f, 0);
+        }
+        kills.Ms.push_back(Ms(Clock::now() - t0));
+    }
+
     void Print() {
-        gridStep.Print();
-        gridDraw.Print();
-        sparksMove.Print();
-        sparksDraw.Print();
+        for (Series* s : {&gridStep, &gridDraw, &sparksMove, &sparksDraw, &separate, &enemyDraw, &kills}) s->Print();
     }
 };
 
@@ -209,7 +282,7 @@ int Run(Platform& platform, const Options& o, Keys applyKeys, EndFrame endFrame)
     end.Ms.reserve(static_cast<size_t>(o.Frames));
     Bench::AllocationWindow tickAllocs, endAllocs;
     std::optional<Passes> passes; // its own batch is no game data: made only when asked for
-    if (o.Passes) passes.emplace();
+    if (o.Passes) passes.emplace(o.Load.Enemies);
     for (int i = 0; i < o.WarmUp + o.Frames; ++i) {
         holder.Hold(i);
         applyKeys(holder.Keys());

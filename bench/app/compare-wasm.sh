@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The frame harness natively, as wasm under node (with and without SIMD128) and as wasm with
 # SIMD128 in headless Chromium, run in turns so that a busy machine weighs on each alike; prints
-# each run's frame and pass medians, then the wasm / native ratio of the medians per pass.
-# Usage: bench/app/compare-wasm.sh [ROUNDS] [FRAMES]   (default 3 rounds of 2000 frames)
+# each run's frame and pass medians (the frame from runs without --passes), then the wasm /
+# native ratio of the medians per pass.
+# Usage: bench/app/compare-wasm.sh [ROUNDS] [FRAMES] [ENEMIES]   (default 3 rounds of 2000 frames, 260 enemies)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 rounds="${1:-3}"
 frames="${2:-2000}"
+enemies="${3:-260}"
 jobs="${ORVEX_JOBS:-6}"
 . "$root/scripts/lib/setup.sh"
 orvex_install cmake make g++ emscripten nodejs
@@ -38,7 +40,10 @@ for ((r = 1; r <= rounds; ++r)); do
       chromium) run=(node "$root/bench/app/harness-in-chromium.mjs" "$root/build-bench/wasm-simd-ON/bench/app") ;;
       *) run=(node --no-experimental-fetch "$dir/orvex_frame_harness.js") ;;
     esac
-    "${run[@]}" --frames "$frames" --passes | grep -E '^(frame|grid|sparks) ' | sed "s/^/$build /" | tee -a "$out"
+    # The frame from a run of its own: the passes, timed between frames, leave the caches colder.
+    "${run[@]}" --frames "$frames" --enemies "$enemies" | grep -E '^frame ' | sed "s/^/$build /" | tee -a "$out"
+    "${run[@]}" --frames "$frames" --enemies "$enemies" --passes | grep -E '^(grid|sparks|separate|enemy draw|kills) ' |
+      sed "s/^/$build /" | tee -a "$out"
   done
 done
 echo
@@ -55,7 +60,7 @@ function med(key,   i, j, t, m, a) {
 END {
   for (name in names) {
     nat = med("native" SUBSEP name);
-    printf "%-12s native %.3f ms  node wasm+SIMD %.3f ms (%.2fx)  node wasm %.3f ms (%.2fx)  Chromium wasm+SIMD %.3f ms (%.2fx)\n",
+    printf "%-12s native %.4f ms  node wasm+SIMD %.4f ms (%.2fx)  node wasm %.4f ms (%.2fx)  Chromium wasm+SIMD %.4f ms (%.2fx)\n",
       name, nat, med("wasm-simd-ON" SUBSEP name), med("wasm-simd-ON" SUBSEP name) / nat,
       med("wasm-simd-OFF" SUBSEP name), med("wasm-simd-OFF" SUBSEP name) / nat,
       med("chromium" SUBSEP name), med("chromium" SUBSEP name) / nat

@@ -60,7 +60,13 @@ inline void Transpose(F4 a, F4 b, F4 c, F4 d, F4 (&r)[4]) {
 }
 
 /// True when any lane of a comparison mask is set.
-inline bool Any(I4 m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }
+inline bool Any(I4 m) {
+#if defined(__wasm_simd128__)
+    return wasm_v128_any_true((v128_t)m); // one instruction, not four lane reads
+#else
+    return (m[0] | m[1] | m[2] | m[3]) != 0;
+#endif
+}
 
 /// The lanes of a comparison mask as bits: lane k set gives bit k.
 inline int Bits(I4 m) {

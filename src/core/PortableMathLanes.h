@@ -36,6 +36,10 @@ inline void SinCosKernels(D2 d, D2& s, D2& c, D2& sum) {
 /// (floor never changes it, not even for -0); from 2^31 on every float is whole and stays as it is.
 inline Lanes::F4 Floor4(Lanes::F4 v) {
     using Lanes::F4, Lanes::I4;
+#if defined(__wasm_simd128__)
+    // wasm has the IEEE floor itself; only a NaN's payload is left to the engine, so NaN stays v.
+    return Lanes::Select(v == v, (F4)wasm_f32x4_floor((v128_t)v), v);
+#else
     const I4 sign = Lanes::I4{} + INT32_MIN;
     // Only values an int holds are converted (NaN compares false, and stays NaN).
     const I4 fits = (F4)((I4)v & ~sign) < 2147483648.0f;
@@ -43,6 +47,7 @@ inline Lanes::F4 Floor4(Lanes::F4 v) {
     const F4 t = __builtin_convertvector(__builtin_convertvector(w, I4), F4);
     const F4 down = Lanes::Select(t > w, t - 1.0f, t);
     return Lanes::Select(fits, (F4)((I4)down | ((I4)w & sign)), v);
+#endif
 }
 
 /// SinCos(x[k]) in lane k, bit for bit: the same double operations, two lanes at a time.
@@ -98,8 +103,15 @@ inline Lanes::F4 Atan2x4(Lanes::F4 y, Lanes::F4 x) {
     auto two = [](D2 dx, D2 dy, D2 x2) {
         const L2 steep = dy > dx;
         const D2 t = (D2)((steep & (L2)dx) | (~steep & (L2)dy)) / (D2)((steep & (L2)dy) | (~steep & (L2)dx));
+#if defined(__wasm_simd128__)
+        // t is in 0..1, so k (0..8) fits 32 bits: wasm converts those two lanes at once, where
+        // 64-bit lanes go one at a time.
+        const I4 k = (I4)wasm_i32x4_trunc_sat_f64x2_zero((v128_t)(t * 8.0 + 0.5));
+        const D2 c = (D2)wasm_f64x2_convert_low_i32x4((v128_t)k) * 0.125;
+#else
         const L2 k = __builtin_convertvector(t * 8.0 + 0.5, L2);
         const D2 c = __builtin_convertvector(k, D2) * 0.125;
+#endif
         const D2 near = D2{AtanEighths[k[0]], AtanEighths[k[1]]} + AtanKernel((t - c) / (1.0 + t * c));
         const D2 a = (D2)((steep & (L2)(HalfPi - near)) | (~steep & (L2)near));
         const L2 left = x2 < 0.0;

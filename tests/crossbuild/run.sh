@@ -18,9 +18,9 @@ unset EM_CACHE
 lean=(-DCMAKE_BUILD_TYPE=Release -DORVEX_DESKTOP=OFF -DORVEX_TESTS=OFF -DORVEX_BENCH=OFF)
 
 cmake -S "$root" -B "$build/native" "${lean[@]}" -DORVEX_WERROR=ON >/dev/null
-cmake --build "$build/native" --target orvex_crossbuild_game orvex_crossbuild_replay -j"$jobs"
+cmake --build "$build/native" --target orvex_crossbuild_game orvex_crossbuild_replay orvex_crossbuild_lanes -j"$jobs"
 emcmake cmake -S "$root" -B "$build/wasm" "${lean[@]}" >/dev/null
-cmake --build "$build/wasm" --target orvex_crossbuild_game orvex_crossbuild_replay -j"$jobs"
+cmake --build "$build/wasm" --target orvex_crossbuild_game orvex_crossbuild_replay orvex_crossbuild_lanes -j"$jobs"
 
 native_out="$build/native.txt"
 wasm_out="$build/wasm.txt"
@@ -43,6 +43,18 @@ if [ "$(grep '^pinned=' "$wasm_out")" != "pinned=$pinned" ]; then
 fi
 lines="$(grep -c '^t=' "$native_out")"
 echo "crossbuild: native and wasm agree at all $lines seconds"
+
+# The four-lane math: each build checks its own forms against the scalar functions, and both
+# must hash the same bits.
+lanes_native="$("$build/native/tests/crossbuild/orvex_crossbuild_lanes")" ||
+  { echo "crossbuild: native $lanes_native" >&2; exit 1; }
+lanes_wasm="$(node --no-experimental-fetch "$build/wasm/tests/crossbuild/orvex_crossbuild_lanes.js")" ||
+  { echo "crossbuild: wasm $lanes_wasm" >&2; exit 1; }
+if [ "$lanes_native" != "$lanes_wasm" ]; then
+  echo "crossbuild: four-lane math differs: native '$lanes_native', wasm '$lanes_wasm'" >&2
+  exit 1
+fi
+echo "crossbuild: four-lane math the same on both builds ($lanes_native)"
 
 # Replays: one recorded by each build (zlib natively, the portable codec in wasm) verifies in
 # the other, and both builds recorded the same game.
