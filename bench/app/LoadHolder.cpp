@@ -47,12 +47,13 @@ void LoadHolder::KeepClear(Game::World& w) {
     const Vector2 ship = w.PlayerPos;
     for (Game::Enemy* e : w.Enemies) {
         bool near = (e->Pos - ship).SqrMagnitude() < Clearance * Clearance;
-        if (e->Tail)
+        const bool snake = e->Kind == EnemyKind::Snake && e->Tail;
+        if (snake)
             for (Vector2 p : *e->Tail) near = near || (p - ship).SqrMagnitude() < Clearance * Clearance;
         if (!near) continue;
         const Vector2 shift = AwayFrom(ship) - e->Pos;
         e->Pos = e->Pos + shift;
-        if (e->Tail)
+        if (snake)
             for (Vector2& p : *e->Tail) p = Game::World::ClampToArena(p + shift, 0.5f);
     }
 }
